@@ -407,6 +407,7 @@ void BM_LongDocumentMemory(benchmark::State& state)
         state.counters[name + "_peak_growth_per_size"] = (median(m.peakLong) - median(m.peak)) / mb;
         state.counters[name + "_resident_growth_per_size"] = (median(m.residentLong) - median(m.resident)) / mb;
     }
+    reportLoad(state);
     benchsupport::requireWork(state, double(memory["program"].peakLong.size()), "the program's starts measured");
 }
 BENCHMARK(BM_LongDocumentMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -145,14 +145,16 @@ double programOpenToFirstPaint(const QString& path, double* longestPieceMs = nul
     view->OpenDocument(path);
     view->SetTitleAndColorTag(QStringLiteral("Novel"), 0, 0, path);   // as the frame does
     double longest = novel::ThreadCpuMs() - t0;
+    // The text's own paint counts: one of the empty editor while the text is
+    // on its way, in the same turn of the event loop as the text coming in,
+    // does not.
     bool painted = false;
-    const auto c = QObject::connect(view->GetCtrl(), &QsciScintillaBase::SCN_PAINTED, [&] { painted = true; });
+    const auto c = QObject::connect(view->GetCtrl(), &QsciScintillaBase::SCN_PAINTED,
+                                    [&] { painted = !view->IsLoading(); });
     view->show();
     QElapsedTimer waited;
     waited.start();
     while ((!painted || view->IsLoading()) && waited.elapsed() < 20000) {
-        if (view->IsLoading())
-            painted = false;   // the text's own paint counts
         const double before = novel::ThreadCpuMs();
         QApplication::processEvents();
         longest = std::max(longest, novel::ThreadCpuMs() - before);
@@ -179,7 +181,7 @@ void writeModes(const QString& path, int highlightMode, int spellingMode)
 
 // Open to first paint beside the bare control, the two alternating in one run.
 // Time: the program's CPU ms (window thread); counters: the bare control's and
-// the ratio of the medians (goal: at most 1.2).
+// the ratio of the medians (goal: at most 0.7).
 void BM_OpenToFirstPaint(benchmark::State& state)
 {
     novel::InstallLanguage();

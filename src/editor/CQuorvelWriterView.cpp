@@ -1,13 +1,13 @@
 #include "editor/CQuorvelWriterView.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -53,6 +53,23 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
+
+// The editing component's loader of a text on another thread (what its
+// SCI_CREATELOADER gives, laid out as the component lays it out): the text
+// goes in on a worker, and the window thread takes it as a document. Its
+// objects are the component's: the class is not in the unnamed namespace,
+// where the compiler would take it that none could exist.
+namespace tw::editor {
+class ComponentLoader {
+public:
+    virtual int Release() = 0;
+    // 0, or the component's SC_STATUS_ code of a failure.
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    // The document, with one reference the caller lets go of.
+    virtual void* ConvertToDocument() = 0;
+};
+} // namespace tw::editor
+using tw::editor::ComponentLoader;
 
 namespace {
 
@@ -142,23 +159,75 @@ bool isArchivedPath(const QString& path)
     return false;
 }
 
-// What a worker reading a file hands to the window thread: the file's bytes
-// in one piece, which the window thread puts into a text of its own a block
-// at a time, a few blocks a turn of the event loop. The word-marks worker
-// reads the same bytes (shared, not copied) once they are the editor's text.
+// A file read whole, kept open for the word marks, which read it again in
+// parts instead of holding a copy of the text beside the editor's. A save
+// writes a new file and renames it over this one: what is open here keeps
+// the bytes that were read.
+class OpenedFile {
+public:
+    explicit OpenedFile(int fd) : m_fd(fd) {}
+    ~OpenedFile() { ::close(m_fd); }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    // Appends the n bytes at `from`; false when they cannot all be read.
+    bool Read(size_t from, size_t n, std::string& out) const
+    {
+        const size_t had = out.size();
+        out.resize(had + n);
+        for (size_t got = 0; got < n;) {
+            const ssize_t r = ::pread(m_fd, out.data() + had + got, n - got, off_t(from + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                out.resize(had);
+                return false;
+            }
+            got += size_t(r);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
+
+// The text of a file read whole, as the word marks read it.
+WordMarksText FileText(std::shared_ptr<const OpenedFile> file, size_t length)
+{
+    WordMarksText text;
+    text.length = length;
+    text.read = [file = std::move(file)](size_t from, size_t n, std::string& out) { return file->Read(from, n, out); };
+    return text;
+}
+
+// What a worker reading a file hands to the window thread: the file's text as
+// a document of the editing component, built on the worker, which the
+// window thread only puts into its editor. The word-marks worker reads the
+// file again rather than a copy of its text.
 struct LoadResult {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     bool finished = false;
-    std::shared_ptr<const std::string> text;   // the file, once read whole
-    size_t filled = 0;                         // the bytes of it in the text so far
-    bool whole = false;            // text holds the whole file
+    ComponentLoader* loader = nullptr;          // the text as it comes in
+    std::shared_ptr<const OpenedFile> file;     // once read whole
+    size_t length = 0;             // the bytes in the text
+    bool whole = false;            // the text holds the whole file
     bool crlf = false;             // its first line ends with CR LF
     QString error;
+    LoadResult() = default;
+    LoadResult(const LoadResult&) = delete;
+    LoadResult& operator=(const LoadResult&) = delete;
+    ~LoadResult()
+    {
+        if (loader)
+            loader->Release();
+    }
 };
 
 // A file is read, and put into the text, in blocks of this size.
-constexpr size_t kLoadBlock = size_t(1) << 20;
+constexpr size_t kLoadBlock = size_t(256) << 10;
+// The component makes room for a file of up to this size at once.
+constexpr off_t kRoomMadeAtOnce = off_t(1) << 30;
 
 // Files come in one at a time: loaders side by side only took turns at the
 // processors, and kept the process's memory map busy for the window thread.
@@ -188,18 +257,20 @@ protected:
     {
         QString error;
         bool crlf = false;
-        std::deque<std::string> blocks;
-        ReadAll(blocks, error, crlf);
-        // The blocks become one text here, not on the window thread.
-        std::shared_ptr<const std::string> text;
-        if (error.isEmpty())
-            text = Join(blocks, error);
+        size_t length = 0;
+        ReadAll(error, crlf, length);
         {
             std::lock_guard<std::mutex> lock(m_result->mutex);
-            m_result->text = std::move(text);
             m_result->whole = error.isEmpty();
+            m_result->length = length;
             m_result->crlf = crlf;
             m_result->error = error;
+            if (m_result->whole) {
+                m_result->file = std::make_shared<const OpenedFile>(std::exchange(m_fd, -1));
+            } else if (m_result->loader) {
+                // What came in of a file not read whole goes at once.
+                std::exchange(m_result->loader, nullptr)->Release();
+            }
             m_result->finished = true;
         }
         m_result->finishedChanged.notify_all();
@@ -208,44 +279,23 @@ protected:
     }
 
 private:
-    // The block read into is given back, and the turn passed on, before the
-    // text is said to be there: what is left of the worker then ends at once.
-    static std::shared_ptr<const std::string> Join(std::deque<std::string>& blocks, QString& error)
-    {
-        if (blocks.size() == 1)
-            return std::make_shared<const std::string>(std::move(blocks.front()));
-        size_t bytes = 0;
-        for (const std::string& block : blocks)
-            bytes += block.size();
-        try {
-            std::string text;
-            text.reserve(bytes);
-            while (!blocks.empty()) {
-                text += blocks.front();
-                blocks.pop_front();
-            }
-            return std::make_shared<const std::string>(std::move(text));
-        } catch (const std::bad_alloc&) {
-            error = QStringLiteral("there is not enough memory for the text");
-            return nullptr;
-        }
-    }
-
-    void ReadAll(std::deque<std::string>& blocks, QString& error, bool& crlf)
+    // Each block goes into the loader as soon as it is read: the file is
+    // never held whole beside the text. The block read into is given back,
+    // and the turn passed on, before the text is said to be there.
+    void ReadAll(QString& error, bool& crlf, size_t& length)
     {
         std::unique_lock<std::mutex> turn(fileLoadTurn());
+        std::string block;
+        try {
+            block.resize(kLoadBlock);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("there is not enough memory for the text");
+        }
         bool lineEndSeen = false;
         char last = 0;
-        for (;;) {
+        while (error.isEmpty()) {
             if (StopRequested()) {
                 error = QStringLiteral("stopped");
-                break;
-            }
-            std::string block;
-            try {
-                block.resize(kLoadBlock);
-            } catch (const std::bad_alloc&) {
-                error = QStringLiteral("there is not enough memory for the text");
                 break;
             }
             const ssize_t n = ::read(m_fd, block.data(), block.size());
@@ -264,16 +314,19 @@ private:
                     lineEndSeen = true;
                 }
             last = block[size_t(n) - 1];
-            block.resize(size_t(n));
-            try {
-                blocks.push_back(std::move(block));
-            } catch (const std::bad_alloc&) {
-                error = QStringLiteral("there is not enough memory for the text");
+            if (const int status = m_result->loader->AddData(block.data(), n); status != 0) {
+                error = status == QsciScintillaBase::SC_STATUS_BADALLOC
+                            ? QStringLiteral("there is not enough memory for the text")
+                            : QStringLiteral("the editor did not take the text");
                 break;
             }
+            length += size_t(n);
         }
-        ::close(m_fd);
-        m_fd = -1;
+        block = std::string();
+        if (!error.isEmpty()) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
 
     int m_fd;
@@ -287,9 +340,6 @@ private:
 struct CQuorvelWriterView::BackgroundLoad {
     std::shared_ptr<LoadResult> result;
     std::unique_ptr<FileLoadWorker> worker;
-    // The text the blocks go into, in an editor of its own that is never
-    // shown; the view's editor takes it when it is whole.
-    std::unique_ptr<QsciScintillaBase> filler;
     QString path;
     bool readOnly = false;
     bool titled = false;   // the document gave its title and modes
@@ -955,6 +1005,18 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     ShowReadFailure(QString(), QString());
     auto load = std::make_unique<BackgroundLoad>();
     load->result = std::make_shared<LoadResult>();
+    // The text is built on the worker, as a document of the component with
+    // room made for all of it at once (growing as it went, it would copy the
+    // text over and over). The room is what the file system gives as the
+    // file's size, up to a bound: a file that grows meanwhile still comes in.
+    struct stat info {};
+    const off_t room = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? std::min(info.st_size, kRoomMadeAtOnce) : 0;
+    load->result->loader = reinterpret_cast<ComponentLoader*>(
+        m_Ctrl->SendScintilla(S::SCI_CREATELOADER, static_cast<unsigned long>(room + 1), 0L));
+    if (!load->result->loader) {
+        ::close(fd);
+        return false;
+    }
     load->path = path;
     load->readOnly = readOnly;
     // The text is taken at the turn of the event loop after the worker is done.
@@ -1010,37 +1072,6 @@ void CQuorvelWriterView::CancelLoading()
     Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
 }
 
-bool CQuorvelWriterView::FillLoadedText(bool all)
-{
-    using S = QsciScintillaBase;
-    BackgroundLoad& load = *m_load;
-    LoadResult& r = *load.result;
-    const std::string& text = *r.text;
-    if (!load.filler) {
-        load.filler = std::make_unique<QsciScintillaBase>();
-        load.filler->SendScintilla(S::SCI_SETUNDOCOLLECTION, 0UL);
-        load.filler->SendScintilla(S::SCI_SETMODEVENTMASK, 0UL);
-        load.filler->SendScintilla(S::SCI_ALLOCATE, static_cast<unsigned long>(text.size()));
-    }
-    // A turn of the event loop takes a few blocks: the window answers in
-    // between.
-    constexpr int kBlocksATurn = 2;
-    for (int taken = 0; r.filled < text.size() && (all || taken < kBlocksATurn); ++taken) {
-        const size_t n = std::min(kLoadBlock, text.size() - r.filled);
-        load.filler->SendScintilla(S::SCI_APPENDTEXT, static_cast<unsigned long>(n), text.data() + r.filled);
-        r.filled += n;
-    }
-    if (r.filled == text.size())
-        return true;
-    QPointer<CQuorvelWriterView> guard(this);
-    std::weak_ptr<LoadResult> which = load.result;
-    tw::postCall(this, [guard, which] {
-        if (guard && guard->m_load && guard->m_load->result == which.lock())
-            guard->TakeLoadedText(false);
-    });
-    return false;
-}
-
 void CQuorvelWriterView::TakeLoadedText(bool all)
 {
     using S = QsciScintillaBase;
@@ -1059,7 +1090,7 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
     // anything asks for the text (every reader of it finishes the load
     // first): a restore or a project that opens many long texts fills only
     // the one on the screen at once.
-    if (r.whole && !all && r.filled == 0 && m_Ctrl->IsHiddenBehind()) {
+    if (r.whole && !all && m_Ctrl->IsHiddenBehind()) {
         // Read whole: the document holds its file's whole text from here on.
         m_load->waitsToBeShown = true;
         tw::noteFileRead(m_load->path, true);
@@ -1067,17 +1098,12 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         return;
     }
     m_load->waitsToBeShown = false;
-    if (r.whole && !FillLoadedText(all))
-        return;   // the rest at the next turns
     std::unique_ptr<BackgroundLoad> load = std::move(m_load);
     if (r.whole) {
-        // The text filled becomes the editor's (it holds it from here on).
-        const long doc = load->filler->SendScintilla(S::SCI_GETDOCPOINTER);
-        load->filler->SendScintilla(S::SCI_ADDREFDOCUMENT, 0UL, doc);
-        load->filler->SendScintilla(S::SCI_SETDOCPOINTER, 0UL, 0L);
-        Sci(S::SCI_SETDOCPOINTER, 0, doc);
-        load->filler->SendScintilla(S::SCI_RELEASEDOCUMENT, 0UL, doc);
-        load->filler.reset();
+        // The text built on the worker becomes the editor's (it holds it from here on).
+        void* doc = std::exchange(r.loader, nullptr)->ConvertToDocument();
+        m_Ctrl->SendScintilla(S::SCI_SETDOCPOINTER, 0UL, doc);
+        m_Ctrl->SendScintilla(S::SCI_RELEASEDOCUMENT, 0UL, doc);
         SetupDocumentSettings();
         Sci(S::SCI_SETUNDOCOLLECTION, 1);
         Sci(S::SCI_SETEOLMODE, r.crlf ? S::SC_EOL_CRLF : S::SC_EOL_LF);
@@ -1117,9 +1143,9 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         GoToPosition(load->caret);
     if (load->titled && m_bWholePassDue) {
         m_bWholePassDue = false;
-        // The word marks are made from the bytes read, which are the text's
-        // now: nothing is copied out of the editor for them.
-        ScheduleRehighlight(r.whole ? r.text : nullptr);
+        // The word marks are made from the file read, whose bytes are the
+        // text's now: nothing is copied out of the editor for them.
+        ScheduleRehighlight(r.whole ? FileText(r.file, r.length) : WordMarksText());
     }
     UpdateStatusValues();
 }
@@ -1906,7 +1932,7 @@ void CQuorvelWriterView::Rehighlight()
     ScheduleRehighlight();
 }
 
-void CQuorvelWriterView::ScheduleRehighlight(std::shared_ptr<const std::string> text)
+void CQuorvelWriterView::ScheduleRehighlight(WordMarksText text)
 {
     m_Style.BeginDocument();
     StartWordMarks(std::move(text));
@@ -1915,7 +1941,7 @@ void CQuorvelWriterView::ScheduleRehighlight(std::shared_ptr<const std::string> 
     m_HighlightTimer.start(0);
 }
 
-void CQuorvelWriterView::StartWordMarks(std::shared_ptr<const std::string> text)
+void CQuorvelWriterView::StartWordMarks(WordMarksText text)
 {
     using S = QsciScintillaBase;
     const uint64_t request = ++m_WordMarksRequest;
@@ -1924,8 +1950,8 @@ void CQuorvelWriterView::StartWordMarks(std::shared_ptr<const std::string> text)
     const int n = int(Sci(S::SCI_GETLENGTH));
     if (!m_bWordMarksAhead || !inputs.Wanted() || n == 0)
         return;
-    if (!text || text->size() != size_t(n))
-        text = std::make_shared<const std::string>(Bytes(0, n));
+    if (!text.read || text.length != size_t(n))
+        text = WordMarksText::Of(std::make_shared<const std::string>(Bytes(0, n)));
     m_WordMarksWorker = std::make_unique<WordMarksWorker>(
         this, std::move(text), std::move(inputs), [this, request](std::shared_ptr<WordMarks> part) {
             if (request == m_WordMarksRequest)

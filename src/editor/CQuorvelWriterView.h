@@ -201,7 +201,7 @@ public:
     // the window thread is idle, which edits put off (not again for the second
     // title of the same open). FinishHighlighting does the remaining steps now.
     // text: as for StartWordMarks.
-    void ScheduleRehighlight(std::shared_ptr<const std::string> text = nullptr);
+    void ScheduleRehighlight(WordMarksText text = {});
     bool IsHighlighting() const { return m_Style.DocumentPending(); }
     // Off: every word is looked up on this thread (benchmarks compare the two).
     void SetWordMarksAhead(bool on) { m_bWordMarksAhead = on; }
@@ -288,11 +288,9 @@ private:
     // A file read on a worker: its text replaces the empty one, and what the
     // document set up meanwhile is applied.
     struct BackgroundLoad;
-    // Puts the text read into the editor: all of it, or (all false) a few
-    // blocks now and the rest at the next turns of the event loop.
+    // Puts the text read into the editor, once the worker is done; all
+    // false: a text read behind another tab waits until the tab is shown.
     void TakeLoadedText(bool all);
-    // Puts blocks read into the text being filled; true when it is whole.
-    bool FillLoadedText(bool all);
     void CancelLoading();
     bool OnStyleCommand(int id);
     bool StyleCommandState(int id, CommandState& state);
@@ -387,9 +385,9 @@ private:
     StyleHighlighter m_Style;
     // The marks of the word-only modes, worked out on a worker for each
     // whole-text walk; a map from an earlier request is not taken.
-    // text: the editor's text as it is now, when the caller has it in a
-    // shared piece (else it is copied out of the editor).
-    void StartWordMarks(std::shared_ptr<const std::string> text = nullptr);
+    // text: the editor's text as it is now, where the caller can read it
+    // (else it is copied out of the editor, and let go of once its words are read).
+    void StartWordMarks(WordMarksText text = {});
     std::unique_ptr<WordMarksWorker> m_WordMarksWorker;
     uint64_t m_WordMarksRequest = 0;
     bool m_bWordMarksAhead = true;

@@ -9,6 +9,7 @@
 #include "editor/StyleText.h"
 #include "language/PosLexicon.h"
 #include "language/TextRules.h"
+#include "platform/LargePages.h"
 #include "platform/PostEvent.h"
 #include "project/UserKeywordList.h"
 
@@ -211,11 +212,11 @@ void WordMarks::Merge(WordMarks&& part)
 }
 
 bool WordMarks::AddWordsOf(std::string_view utf8, const std::function<bool()>& stop,
-                           std::unordered_set<std::string>* seen)
+                           std::unordered_set<uint64_t>* seen)
 {
     using namespace tw::style;
-    std::unordered_set<std::string> local;
-    std::unordered_set<std::string>& taken = seen ? *seen : local;
+    std::unordered_set<uint64_t> local;
+    std::unordered_set<uint64_t>& taken = seen ? *seen : local;
     // The words are decided in blocks, the lexicon's and the assistant's locks
     // taken once a block: the window thread's own look-ups wait at most a block.
     constexpr size_t kBlock = 256;
@@ -249,7 +250,7 @@ bool WordMarks::AddWordsOf(std::string_view utf8, const std::function<bool()>& s
         const size_t end = WordEndIn(utf8, at);
         std::string word = ToEightBit(utf8.substr(at, end - at));
         at = end;
-        if (m_marks.count(word) || !taken.insert(word).second)
+        if (m_marks.count(word) || !taken.insert(std::hash<std::string>{}(word)).second)
             continue;
         block.push_back(std::move(word));
         if (block.size() == kBlock) {
@@ -273,24 +274,33 @@ namespace {
 std::mutex g_workersLock;
 std::vector<WordMarksWorker*> g_workers;
 
-// Where a part of the text ends: at the first non-word character from about
-// `want` on, so that no word is cut in two.
-size_t partEnd(std::string_view utf8, size_t from, size_t want)
+// Where the words of bytes read so far can be taken: after the last byte
+// that is no part of a word (an ASCII one, so that no character is cut
+// either); 0 when there is none yet. A word is decided by its own bytes
+// alone, so a part cut there has the words the whole text has.
+size_t takenUpTo(std::string_view read)
 {
-    size_t end = std::min(utf8.size(), from + want);
-    while (end < utf8.size() && (uint8_t(utf8[end]) & 0xC0) == 0x80)
-        ++end;
-    size_t len = 1;
-    while (end < utf8.size() && tw::style::IsWordCharAt(utf8, end, &len))
-        end += len;
-    return end;
+    for (size_t at = read.size(); at > 0; --at)
+        if (uint8_t(read[at - 1]) < 0x80 && !tw::style::IsWordCharAt(read, at - 1, nullptr))
+            return at;
+    return 0;
 }
 
 } // namespace
 
-WordMarksWorker::WordMarksWorker(QObject* owner, std::shared_ptr<const std::string> utf8, WordMarkInputs inputs,
-                                 Deliver deliver)
-    : m_owner(owner), m_text(std::move(utf8)), m_inputs(std::make_shared<const WordMarkInputs>(std::move(inputs))),
+WordMarksText WordMarksText::Of(std::shared_ptr<const std::string> utf8)
+{
+    WordMarksText text;
+    text.length = utf8 ? utf8->size() : 0;
+    text.read = [utf8 = std::move(utf8)](size_t from, size_t n, std::string& out) {
+        out.append(*utf8, from, n);
+        return true;
+    };
+    return text;
+}
+
+WordMarksWorker::WordMarksWorker(QObject* owner, WordMarksText text, WordMarkInputs inputs, Deliver deliver)
+    : m_owner(owner), m_text(std::move(text)), m_inputs(std::make_shared<const WordMarkInputs>(std::move(inputs))),
       m_deliver(std::move(deliver))
 {
     std::lock_guard g(g_workersLock);
@@ -317,19 +327,34 @@ void WordMarksWorker::Run()
 {
     // The text in parts, each posted as soon as it is done: the walk, which
     // starts at the top too, takes the first words' marks early. The first
-    // part is small, the later ones grow to kLargest.
+    // part is small, the later ones grow to kLargest; no more of the text
+    // than a part is held here, and none of it once the worker ends.
     constexpr size_t kFirst = 32 * 1024, kLargest = 256 * 1024;
-    const std::string_view all(*m_text);
-    std::unordered_set<std::string> seen;
+    WordMarksText text = std::move(m_text);
+    std::unordered_set<uint64_t> seen;
+    std::string read;   // bytes read whose words are not taken yet
     size_t at = 0, want = kFirst;
-    while (at < all.size()) {
-        const size_t end = partEnd(all, at, want);
-        auto part = std::make_shared<WordMarks>(m_inputs);
-        if (!part->AddWordsOf(all.substr(at, end - at), [this] { return StopRequested(); }, &seen))
+    while (at < text.length || !read.empty()) {
+        const size_t n = std::min(want, text.length - at);
+        if (n > 0 && !text.read(at, n, read))
             return;
-        at = end;
+        at += n;
+        // A word that goes on past what was read waits for the next part.
+        const size_t end = at < text.length ? takenUpTo(read) : read.size();
+        if (end == 0)
+            continue;
+        auto part = std::make_shared<WordMarks>(m_inputs);
+        if (!part->AddWordsOf(std::string_view(read).substr(0, end), [this] { return StopRequested(); }, &seen))
+            return;
+        read.erase(0, end);
         want = std::min(want * 2, kLargest);
         if (part->Size() > 0 && !StopRequested())
             tw::postCall(m_owner, [deliver = m_deliver, part = std::move(part)]() mutable { deliver(std::move(part)); });
     }
+    // The text, what of it passed through here (the parts read, the words
+    // seen) and what a load before it passed through are given back.
+    text = {};
+    seen = {};
+    read = std::string();
+    tw::giveBackFreedMemory();
 }

@@ -87,13 +87,27 @@ public:
     }
     size_t Size() const { return m_marks.size(); }
     // Every word of the UTF-8 text, each decided once; false when stop() asked
-    // to end first. seen: words decided before (by other parts), added to.
+    // to end first. seen: the hashes of the words decided before (by other
+    // parts), added to; a word whose hash is there is left to the look-ups
+    // (two words of one hash are rare, and a word not in the map is looked
+    // up as it would be without one), so that what a worker keeps of the
+    // words it passed is a number each.
     bool AddWordsOf(std::string_view utf8, const std::function<bool()>& stop,
-                    std::unordered_set<std::string>* seen = nullptr);
+                    std::unordered_set<uint64_t>* seen = nullptr);
 
 private:
     std::shared_ptr<const WordMarkInputs> m_inputs;
     std::unordered_map<std::string, WordMark> m_marks;
+};
+
+// A text a worker reads in parts from its start, so that nobody need hold it
+// whole beside the editor's: read appends the n bytes at `from` to out, or
+// says false when they cannot be read (the worker then ends).
+struct WordMarksText {
+    size_t length = 0;
+    std::function<bool(size_t from, size_t n, std::string& out)> read;
+    // A text held in memory, shared (read only, never changed meanwhile).
+    static WordMarksText Of(std::shared_ptr<const std::string> utf8);
 };
 
 // Makes the map of a text on its own thread and hands it in parts, as they
@@ -104,8 +118,13 @@ private:
 class WordMarksWorker : public CThread {
 public:
     using Deliver = std::function<void(std::shared_ptr<WordMarks> part)>;
+    // The text is let go of as soon as its words are read.
+    WordMarksWorker(QObject* owner, WordMarksText text, WordMarkInputs inputs, Deliver deliver);
     // The text is shared with its owner (read only, never changed meanwhile).
-    WordMarksWorker(QObject* owner, std::shared_ptr<const std::string> utf8, WordMarkInputs inputs, Deliver deliver);
+    WordMarksWorker(QObject* owner, std::shared_ptr<const std::string> utf8, WordMarkInputs inputs, Deliver deliver)
+        : WordMarksWorker(owner, WordMarksText::Of(std::move(utf8)), std::move(inputs), std::move(deliver))
+    {
+    }
     WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver)
         : WordMarksWorker(owner, std::make_shared<const std::string>(std::move(utf8)), std::move(inputs),
                           std::move(deliver))
@@ -117,7 +136,7 @@ private:
     void Run() override;
 
     QPointer<QObject> m_owner;
-    std::shared_ptr<const std::string> m_text;
+    WordMarksText m_text;   // Run() takes it
     std::shared_ptr<const WordMarkInputs> m_inputs;
     Deliver m_deliver;
 };

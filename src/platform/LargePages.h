@@ -4,6 +4,7 @@
 // costs one fault per 2 MB instead of one per 4 KB, or is mapped ahead by
 // another thread. Only hints and mappings; what the memory holds is never
 // changed. Any thread.
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -86,6 +87,14 @@ inline void adviseLargePages(void* p, size_t bytes)
     const uintptr_t end = reinterpret_cast<uintptr_t>(p) + bytes;
     if (bytes >= kLargeArrayBytes)
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// Gives the pages the heaps hold free back to the system (every thread's
+// heap, each locked in turn for a moment): after work that freed megabytes it
+// only passed through, which would otherwise still count as the program's.
+inline void giveBackFreedMemory()
+{
+    ::malloc_trim(0);
 }
 
 // While a large buffer is written front to back (a picture read row by row),

@@ -94,6 +94,17 @@ protected:
         EXPECT_TRUE(view->OpenDocument(dir.write(QStringLiteral("Texts/Scene.txt"), text)));
         return view;
     }
+    // Mode 2 with the spelling underline, over the fixture's sources.
+    StyleContext modeTwoWithSpelling()
+    {
+        StyleContext ctx;
+        ctx.highlightMode = 2;
+        ctx.spellingMode = 1;
+        ctx.corpus = &corpus;
+        ctx.lexicon = &lexicon;
+        ctx.keywords = &project.m_Keywords;
+        return ctx;
+    }
     // Opens the text with the modes on and marks the whole text.
     std::vector<Mark> marked(const std::string& text, int mode, int spelling = 0)
     {
@@ -680,15 +691,10 @@ TEST_F(StyleHighlightTest, AMapMadeInPartsMarksAsAWholeOne)
 {
     const std::string walk = walkText();
     const std::string text = walk + "Zebrafish swam. " + walk + "Quokka mumbled, Wallaby. ";
-    StyleContext ctx;
-    ctx.highlightMode = 2;
-    ctx.spellingMode = 1;
-    ctx.corpus = &corpus;
-    ctx.lexicon = &lexicon;
-    ctx.keywords = &project.m_Keywords;
+    const StyleContext ctx = modeTwoWithSpelling();
     // Three parts cut at spaces, each holding only the words the parts before lacked.
     const auto inputs = std::make_shared<const WordMarkInputs>(WordMarkInputs::Of(ctx));
-    std::unordered_set<std::string> seen;
+    std::unordered_set<uint64_t> seen;
     const size_t a = text.find(' ', walk.size() / 2), b = text.find(' ', 2 * walk.size() + 8);
     std::vector<std::shared_ptr<WordMarks>> parts;
     for (const auto& [from, to] : {std::pair {size_t(0), a}, {a, b}, {b, text.size()}}) {
@@ -713,33 +719,112 @@ TEST_F(StyleHighlightTest, AMapMadeInPartsMarksAsAWholeOne)
 
 TEST_F(StyleHighlightTest, TheViewGathersThePartsItsWorkerPosts)
 {
-    // Words met for the first time all through the text: every part brings new ones.
-    std::string text;
-    int words = 0;
-    while (text.size() < 300000) {
-        std::string w = "qu";
-        for (int k = words++; k > 0; k /= 26)
-            w += char('a' + k % 26);
-        text += w + (words % 12 ? " " : ".\n\n");
+    // The walk asked for on a text put in at once, and the first walk of a
+    // text long enough to come in from a worker with its modes in its side
+    // file (its words read from the file again).
+    const struct {
+        size_t bytes;
+        bool modesFromSideFile;
+    } cases[] = {{300000, false}, {700000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        // Words met for the first time all through the text: every part brings new ones.
+        std::string text;
+        int words = 0;
+        while (text.size() < c.bytes) {
+            std::string w = "qu";
+            for (int k = words++; k > 0; k /= 26)
+                w += char('a' + k % 26);
+            text += w + (words % 12 ? " " : ".\n\n");
+        }
+        const QString path = dir.write(QStringLiteral("Texts/Many.txt"), text);
+        if (c.modesFromSideFile) {
+            CQuorvelWriterView writer(2);
+            writer.OpenDocument(path);
+            writer.GetDocument()->m_HighlightMode = 2;
+            writer.GetDocument()->m_SpellingMode = 1;
+            writer.GetDocument()->OnSaveDocument(path);
+        }
+        auto view = std::make_unique<CQuorvelWriterView>(2);
+        ASSERT_TRUE(view->OpenDocument(path));
+        if (c.modesFromSideFile) {
+            view->SetTitleAndColorTag(QStringLiteral("Many"), 0, 0, path);   // as the frame does
+        } else {
+            view->m_HighlightMode = 2;
+            view->m_SpellingMode = 1;
+            view->Rehighlight();
+        }
+        const size_t all = mapOf(text, view->MakeStyleContext())->Size();
+        twtest::waitFor([&] {
+            const WordMarks* m = view->Style().WordMarksInUse();
+            return m && m->Size() == all;
+        });
+        const int n = int(view->Sci(S::SCI_GETLENGTH));
+        view->FinishHighlighting();
+        view->RehighlightRange(0, n);
+        MemoryTarget bare(view->Bytes(0, n));
+        StyleHighlighter().RehighlightRange(bare, view->MakeStyleContext(), 0, n);
+        EXPECT_EQ(marks(*view), runsOf(bare));
+        view->GetDocument()->SetModifiedFlag(false);
     }
-    const QString path = dir.write(QStringLiteral("Texts/Many.txt"), text);
-    auto view = std::make_unique<CQuorvelWriterView>(2);
-    ASSERT_TRUE(view->OpenDocument(path));
-    view->m_HighlightMode = 2;
-    view->m_SpellingMode = 1;
-    view->Rehighlight();
-    const size_t all = mapOf(text, view->MakeStyleContext())->Size();
-    twtest::waitFor([&] {
-        const WordMarks* m = view->Style().WordMarksInUse();
-        return m && m->Size() == all;
-    });
-    const int n = int(view->Sci(S::SCI_GETLENGTH));
-    view->FinishHighlighting();
-    view->RehighlightRange(0, n);
-    MemoryTarget bare(view->Bytes(0, n));
-    StyleHighlighter().RehighlightRange(bare, view->MakeStyleContext(), 0, n);
-    EXPECT_EQ(marks(*view), runsOf(bare));
-    view->GetDocument()->SetModifiedFlag(false);
+}
+// The marks worker holds no more of its text than a part while it reads it,
+// and none of it once its words are read (the worker stays with its view
+// until the next walk): a long text is not kept a second time beside the
+// editor's. Words where its parts are cut come whole into the map: one of
+// letters outside ASCII across the first cut, one longer than a part across
+// the second.
+TEST_F(StyleHighlightTest, TheMarksWorkerReadsItsTextInPartsAndLetsGoOfIt)
+{
+    const std::string accented = "na\xC3\xAFvet\xC3\xA9" "caf\xC3\xA9";
+    const std::string longWord(80 * 1024, 'q');
+    std::string text;
+    while (text.size() < 32 * 1024 - 5)
+        text += "Mary sat on the wall. ";
+    text += accented + " and " + longWord + " ";
+    while (text.size() < 400 * 1024)
+        text += walkText();
+    const StyleContext ctx = modeTwoWithSpelling();
+    const size_t all = mapOf(text, ctx)->Size();
+    enum class Source { Shared, ReadInParts };
+    for (Source source : {Source::Shared, Source::ReadInParts}) {
+        SCOPED_TRACE(source == Source::Shared ? "shared" : "read in parts");
+        auto held = std::make_shared<const std::string>(text);
+        const std::weak_ptr<const std::string> watched = held;
+        std::vector<std::pair<size_t, size_t>> reads;
+        WordMarksText read;
+        read.length = text.size();
+        read.read = [held, &reads](size_t from, size_t n, std::string& out) {
+            reads.push_back({from, n});
+            out.append(*held, from, n);
+            return true;
+        };
+        QObject owner;
+        std::vector<std::shared_ptr<WordMarks>> parts;
+        auto worker = source == Source::Shared
+                          ? std::make_unique<WordMarksWorker>(&owner, std::move(held), WordMarkInputs::Of(ctx),
+                                                              [&](std::shared_ptr<WordMarks> p) { parts.push_back(p); })
+                          : std::make_unique<WordMarksWorker>(&owner, std::move(read), WordMarkInputs::Of(ctx),
+                                                              [&](std::shared_ptr<WordMarks> p) { parts.push_back(p); });
+        held.reset();
+        read = {};
+        ASSERT_TRUE(worker->Start());
+        twtest::waitFor([&] { return !worker->IsRunning(); });
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(watched.expired());
+        size_t words = 0;
+        bool foundAccented = false, foundLong = false;
+        for (const auto& p : parts) {
+            words += p->Size();
+            foundAccented = foundAccented || p->Find(tw::style::ToEightBit(accented));
+            foundLong = foundLong || p->Find(longWord);
+        }
+        EXPECT_EQ(words, all);
+        EXPECT_TRUE(foundAccented);
+        EXPECT_TRUE(foundLong);
+        for (const auto& [from, n] : reads)
+            EXPECT_LE(n, size_t(256 * 1024)) << from;
+    }
 }
 
 TEST_F(StyleHighlightTest, TheViewTakesTheMarksOfItsWorkerOnlyWhileTheyHold)
