@@ -739,14 +739,17 @@ bool CRecoveryManager::RestoreCopies(RestoreRun& run)
     if (!switching)
         return false;
     QString projectFailure;
+    // The window answers the key that chose the restore before the project
+    // is claimed (its lock goes to the disk, which may keep it a while).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!m_frame->ClaimProject(project)) {
         projectFailure = QStringLiteral("its project is open in another program.");
     } else if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
         m_frame->DropClaim();
         projectFailure = QStringLiteral("the open project could not be closed.");
     } else {
-        // The window answers the key that chose the restore before the
-        // project opens, in a piece of its own.
+        // The window answers again before the project opens, in a piece of
+        // its own.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_frame->OpenProject(project);
         if (m_frame->m_Project.filePath != project)
