@@ -78,6 +78,9 @@ public:
     struct Mapped {
         long long ns = 0;   // CLOCK_MONOTONIC as the event arrived; 0: not seen
         xcb_window_t window = 0;
+        // The process's own window, which answers pings and takes keys: the
+        // window itself, or inside the frame a window manager put it in.
+        xcb_window_t client = 0;
     };
 
     XWatch()
@@ -131,8 +134,10 @@ public:
             while (!m_maps.empty()) {
                 const Mapped m = m_maps.front();
                 m_maps.pop_front();
-                if (pidOf(m.window) == pid || clientPid(m.window) == pid)
-                    return m;
+                if (pidOf(m.window) == pid)
+                    return {m.ns, m.window, m.window};
+                if (const xcb_window_t client = clientOf(m.window, pid))
+                    return {m.ns, m.window, client};
             }
             const long long left = (end - monotonicNs()) / 1000000LL;
             if (left <= 0 || !pump(int(left)))
@@ -249,18 +254,20 @@ private:
     }
 
     // Under a window manager that reparents, the window mapped on the root
-    // is its frame: the process of the window inside it (0 when none says).
-    pid_t clientPid(xcb_window_t frame)
+    // is its frame: the window inside it that the process says is its own
+    // (0 when none does).
+    xcb_window_t clientOf(xcb_window_t frame, pid_t pid)
     {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, frame), nullptr);
         if (!tree)
             return 0;
-        pid_t pid = 0;
+        xcb_window_t client = 0;
         const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && pid == 0; ++i)
-            pid = pidOf(children[i]);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && client == 0; ++i)
+            if (pidOf(children[i]) == pid)
+                client = children[i];
         free(tree);
-        return pid;
+        return client;
     }
 
     xcb_connection_t* m_c = nullptr;

@@ -373,10 +373,10 @@ double bareWindowLongest(programrun::XWatch& watch, const std::string& home, dou
     const XWatch::Mapped mapped = watch.waitForMap(floor.pid(), 60000);
     if (!mapped.ns)
         return -1;
-    watchWaits(watch, floor, mapped.window, monotonicNs() + 20000000000LL,
+    watchWaits(watch, floor, mapped.client, monotonicNs() + 20000000000LL,
                [](const Program& p) { return p.has("window-shown"); });
     const long long from = monotonicNs() + 1000000000LL;
-    const Waits w = watchWaits(watch, floor, mapped.window, from + (long long)(seconds * 1e9),
+    const Waits w = watchWaits(watch, floor, mapped.client, from + (long long)(seconds * 1e9),
                                [](const Program&) { return false; });
     if (w.lost || !floor.has("window-shown"))
         return -1;
@@ -432,7 +432,7 @@ void BM_AutosaveBoardOfThirtyPicturesWatched(benchmark::State& state)
                 nanosleep(&pause, nullptr);
                 p.readAvailable();
             }
-            const Waits w = watchWaits(watch, p, frame.window, giveUp,
+            const Waits w = watchWaits(watch, p, frame.client, giveUp,
                                        [&r](const Program& q) { return q.has(r + "-stored"); });
             if (w.lost || !p.has(r + "-stored")) {
                 state.SkipWithError("the window stopped answering, or a round did not end");

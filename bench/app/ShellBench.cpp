@@ -421,10 +421,10 @@ bool watchBareWindow(programrun::XWatch& watch, const std::string& home, double 
     const XWatch::Mapped mapped = watch.waitForMap(floor.pid(), 60000);
     if (!mapped.ns)
         return false;
-    watchWaits(watch, floor, mapped.window, monotonicNs() + 20000000000LL,
+    watchWaits(watch, floor, mapped.client, monotonicNs() + 20000000000LL,
                [](const Program& p) { return p.has("window-shown"); });
     const long long from = monotonicNs() + 1000000000LL;
-    const Waits w = watchWaits(watch, floor, mapped.window, from + (long long)(seconds * 1e9),
+    const Waits w = watchWaits(watch, floor, mapped.client, from + (long long)(seconds * 1e9),
                                [](const Program&) { return false; });
     if (w.lost || !floor.has("window-shown"))
         return false;
@@ -447,21 +447,21 @@ double watchChatClick(programrun::XWatch& watch, const std::string& home, const 
     if (!frame.ns)
         return -1;
     why = "the project did not settle, or the chat's row was not seen";
-    const Waits before = watchWaits(watch, p, frame.window, monotonicNs() + 60000000000LL,
+    const Waits before = watchWaits(watch, p, frame.client, monotonicNs() + 60000000000LL,
                                     [](const Program& q) { return q.has("ready"); });
     if (before.lost || !p.has("ready"))
         return -1;
     const long long clicked = monotonicNs();
     why = "the click could not be sent";
-    if (!clickAt(frame.window, int(p.value("click-x")), int(p.value("click-y"))))
+    if (!clickAt(frame.client, int(p.value("click-x")), int(p.value("click-y"))))
         return -1;
     why = "the window stopped answering, or the chat was not painted within 120 s of the click (a busy machine)";
-    Waits w = watchWaits(watch, p, frame.window, clicked + 120000000000LL,
+    Waits w = watchWaits(watch, p, frame.client, clicked + 120000000000LL,
                          [](const Program& q) { return q.has("chat-painted"); });
     const long long painted = p.has("chat-painted") ? p.values["chat-painted"] : 0;
     if (w.lost || w.pings.empty() || !painted)
         return -1;
-    const Waits after = watchWaits(watch, p, frame.window, painted + kWatchAfterPaintNs,
+    const Waits after = watchWaits(watch, p, frame.client, painted + kWatchAfterPaintNs,
                                    [](const Program&) { return false; });
     if (after.lost)
         return -1;

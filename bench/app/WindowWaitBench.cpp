@@ -198,11 +198,11 @@ bool watchFloor(XWatch& watch, const Home& home, WaitFigures& figures)
     const XWatch::Mapped mapped = watch.waitForMap(floor.pid(), 60000);
     if (!mapped.ns)
         return false;
-    Waits w = watchWaits(watch, floor, mapped.window, monotonicNs() + 20000000000LL,
+    Waits w = watchWaits(watch, floor, mapped.client, monotonicNs() + 20000000000LL,
                          [](const Program& p) { return p.has("window-shown"); });
     const long long shown = floor.values["window-shown"];
     const Waits after
-        = watchWaits(watch, floor, mapped.window, shown + 2000000000LL, [](const Program&) { return false; });
+        = watchWaits(watch, floor, mapped.client, shown + 2000000000LL, [](const Program&) { return false; });
     w.pings.insert(w.pings.end(), after.pings.begin(), after.pings.end());
     if (w.lost || after.lost || !shown)
         return false;
@@ -234,12 +234,12 @@ bool watchProgramStart(const std::string& file, XWatch& watch, const Home& home,
     const XWatch::Mapped mapped = watch.waitForMap(program.pid(), 60000);
     if (!mapped.ns)
         return false;
-    Waits w = watchWaits(watch, program, mapped.window, monotonicNs() + 60000000000LL,
+    Waits w = watchWaits(watch, program, mapped.client, monotonicNs() + 60000000000LL,
                          [](const Program& p) { return p.has("window-shown"); });
     const long long shown = program.values["window-shown"];
     if (!shown || w.lost)
         return false;
-    const Waits after = watchWaits(watch, program, mapped.window, shown + (long long)(seconds * 1e9),
+    const Waits after = watchWaits(watch, program, mapped.client, shown + (long long)(seconds * 1e9),
                                    [](const Program&) { return false; });
     if (after.lost)
         return false;
@@ -310,16 +310,16 @@ bool watchRestore(const std::string& file, XWatch& watch, const Home& home, cons
     // Once the offer answers a ping, it has the keyboard. The writer reads
     // it first: the key comes once the start's own work after the first
     // paint (the panes' contents) is done, so that the waits are the restore's.
-    if (!offer.ns || watch.ping(offer.window, 20000) < 0)
+    if (!offer.ns || watch.ping(offer.client, 20000) < 0)
         return false;
-    const Waits reading = watchWaits(watch, p, offer.window, monotonicNs() + 20000000000LL,
+    const Waits reading = watchWaits(watch, p, offer.client, monotonicNs() + 20000000000LL,
                                      [](const Program& program) { return program.has("panes-ready"); });
     if (reading.lost || !p.has("panes-ready"))
         return false;
     const long long pressed = monotonicNs();
-    if (!watch.pressKey(offer.window, kReturnKey) || !watch.waitForUnmap(offer.window, 20000))
+    if (!watch.pressKey(offer.client, kReturnKey) || !watch.waitForUnmap(offer.window, 20000))
         return false;
-    Waits w = watchWaits(watch, p, frame.window, pressed + 8000000000LL, [](const Program&) { return false; });
+    Waits w = watchWaits(watch, p, frame.client, pressed + 8000000000LL, [](const Program&) { return false; });
     if (w.lost || w.pings.empty())
         return false;
     // A key pressed with Return waits until the window first answers after it.

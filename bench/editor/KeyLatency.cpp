@@ -277,10 +277,10 @@ Figures runCase(const std::string& self, const std::string& file, const Case& c,
     const programrun::XWatch::Mapped mapped = watch.waitForMap(host.pid(), 120000);
     if (!mapped.ns)
         return f;
-    KeyProbe probe(mapped.window);
-    if (!probe.ok() || !waitUntilQuiet(watch, mapped.window))
+    KeyProbe probe(mapped.client);
+    if (!probe.ok() || !waitUntilQuiet(watch, mapped.client))
         return f;
-    benchsupport::WindowPinger stall(mapped.window);
+    benchsupport::WindowPinger stall(mapped.client);
     static const char letters[] = "harbour";
     for (int k = 0; k < keys; ++k) {
         const double ms = probe.type(letters[k % 7], 60000);

@@ -87,7 +87,7 @@ struct CRecoveryManager::RestoreRun {
     QPointer<CChildFrame> shown;   // the restored document on the screen
     bool reopened = false;         // the restore opened the project...
     bool reopenSaid = false;       // ... and said so, at a turn of its own
-    bool stateQueued = false;      // all are open; the session's record is being written
+    bool stateQueued = false;      // all are open; the session's record is being written, the old copies go
 };
 
 struct CRecoveryManager::Round {
@@ -120,13 +120,15 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
 
 CRecoveryManager::~CRecoveryManager()
 {
+    // The writer thread is done with the store (and with an offer's old
+    // copies, once it was given them) before the window thread touches it.
+    m_writer.waitForDone();
     // An offer still opening its documents: its old copies stay for the next start.
     if (m_restore) {
         for (const DeadSession& s : m_restore->dead)
             m_store->Release(s);
         m_store->ReleaseKeptAside();
     }
-    m_writer.waitForDone();
 }
 
 void CRecoveryManager::SetChoiceHook(ChoiceHook hook) { choiceHook() = std::move(hook); }
@@ -574,68 +576,85 @@ void CRecoveryManager::RestoreNext()
         QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
         return;
     }
-    if (run.answer == RecoveryAnswer::Restore && !run.stateQueued) {
+    if (!run.stateQueued) {
         // Each restored document's work was copied into this session as it
-        // opened; the old copies go once those copies are written.
+        // opened; the old copies go once those copies are written, on the
+        // writer thread after them, while the window answers.
         run.stateQueued = true;
-        QueueState();
+        if (run.answer == RecoveryAnswer::Restore)
+            QueueState();
+        QueueOldCopiesRemoval(run);
     }
     if (!m_writer.waitForDone(0)) {
         QTimer::singleShot(10, this, &CRecoveryManager::RestoreNext);
         return;
     }
     m_frame->SetRestoringDocuments(false);
-    EndOffer();
+    const std::unique_ptr<RestoreRun> done = std::move(m_restore);
+    SayOfferEnd(*done);
 }
 
 void CRecoveryManager::EndOffer()
 {
-    std::unique_ptr<RestoreRun> run = std::move(m_restore);
+    const std::unique_ptr<RestoreRun> run = std::move(m_restore);
     if (!run)
         return;
-    QStringList& problems = run->problems;
-    QStringList& notes = run->notes;
-    // The copies' files written out for the documents go on the writer thread.
-    if (!run->scratch.isEmpty())
-        m_writer.start([scratch = run->scratch] { QDir(scratch).removeRecursively(); });
-    if (!run->plain.isEmpty())
-        notes << QStringLiteral("Not restored (not ticked): %1.\r\nThe text is kept as plain files in %2")
-                     .arg(titles(run->plain), QDir::toNativeSeparators(m_store->KeptAsideFolder()));
-    if (!run->later.isEmpty())
-        notes << QStringLiteral("Of another project, offered again at the next start: %1.").arg(titles(run->later));
-    const RecoveryAnswer answer = run->answer;
-    // The restored work is safe in this session's copies before the old ones go.
+    QueueOldCopiesRemoval(*run);
     WaitForWrites();
-    for (DeadSession& s : run->dead) {
+    SayOfferEnd(*run);
+}
+
+void CRecoveryManager::QueueOldCopiesRemoval(RestoreRun& run)
+{
+    if (!run.plain.isEmpty())
+        run.notes << QStringLiteral("Not restored (not ticked): %1.\r\nThe text is kept as plain files in %2")
+                         .arg(titles(run.plain), QDir::toNativeSeparators(m_store->KeptAsideFolder()));
+    if (!run.later.isEmpty())
+        run.notes << QStringLiteral("Of another project, offered again at the next start: %1.").arg(titles(run.later));
+    for (DeadSession& s : run.dead) {
         for (auto& c : s.copies) {
-            if (answer == RecoveryAnswer::Discard && c.whole && !restorable(c)) {
+            if (run.answer == RecoveryAnswer::Discard && c.whole && !restorable(c)) {
                 // Not the writer's to discard unseen: a copy whose project is gone is kept.
-                problems << QStringLiteral("\"%1\" belongs to a project or file that is gone.").arg(c.copy.title);
+                run.problems << QStringLiteral("\"%1\" belongs to a project or file that is gone.").arg(c.copy.title);
                 m_store->KeepAside(c.file);
                 c.whole = false;
                 c.file.clear();
                 continue;
             }
             if (!c.whole && !c.file.isEmpty())
-                problems << QStringLiteral("%1 could not be read (%2).").arg(QFileInfo(c.file).fileName(), c.error);
+                run.problems
+                    << QStringLiteral("%1 could not be read (%2).").arg(QFileInfo(c.file).fileName(), c.error);
         }
+    }
+    // The writer thread takes the jobs in turn: the restored work is safe in
+    // this session's copies before the old ones go. The run outlives the job:
+    // it ends only once the writer is idle.
+    m_writer.start([store = m_store.get(), run = &run] {
+        // The copies' files written out for the documents to open.
+        if (!run->scratch.isEmpty())
+            QDir(run->scratch).removeRecursively();
         // Restored, discarded or kept as plain files: the copy goes. One
         // left where it is (another project's) keeps its session folder.
-        m_store->Discard(s);
-    }
-    // A copy kept aside goes once it is restored, or discarded after it was
-    // seen again (its text stays beside it as files).
-    for (const auto& c : run->aside)
-        if (c.whole && !c.file.isEmpty())
-            QFile::remove(c.file);
-    m_store->ReleaseKeptAside();
-    if (!problems.isEmpty())
+        for (const DeadSession& s : run->dead)
+            store->Discard(s);
+        // A copy kept aside goes once it is restored, or discarded after it
+        // was seen again (its text stays beside it as files).
+        for (const auto& c : run->aside)
+            if (c.whole && !c.file.isEmpty())
+                QFile::remove(c.file);
+        store->ReleaseKeptAside();
+    });
+}
+
+void CRecoveryManager::SayOfferEnd(const RestoreRun& run)
+{
+    if (!run.problems.isEmpty())
         tw::ui::messageBox(m_frame,
-                           problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nThe copies are kept in ") +
+                           run.problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nThe copies are kept in ") +
                                QDir::toNativeSeparators(m_store->KeptAsideFolder()),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-    if (!notes.isEmpty())
-        tw::ui::messageBox(m_frame, notes.join(QStringLiteral("\r\n\r\n")), QString(),
+    if (!run.notes.isEmpty())
+        tw::ui::messageBox(m_frame, run.notes.join(QStringLiteral("\r\n\r\n")), QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }
 
@@ -720,14 +739,17 @@ bool CRecoveryManager::RestoreCopies(RestoreRun& run)
     if (!switching)
         return false;
     QString projectFailure;
+    // The window answers the key that chose the restore before the project
+    // is claimed (its lock goes to the disk, which may keep it a while).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!m_frame->ClaimProject(project)) {
         projectFailure = QStringLiteral("its project is open in another program.");
     } else if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
         m_frame->DropClaim();
         projectFailure = QStringLiteral("the open project could not be closed.");
     } else {
-        // The window answers the key that chose the restore before the
-        // project opens, in a piece of its own.
+        // The window answers again before the project opens, in a piece of
+        // its own.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_frame->OpenProject(project);
         if (m_frame->m_Project.filePath != project)

@@ -162,8 +162,14 @@ private:
     // The copy could not be restored: said afterwards and kept aside.
     void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);
     // The restored work is copied into this session; the old copies go and
-    // what happened is said.
+    // what happened is said. The window waits for the writer thread.
     void EndOffer();
+    // What is to be said is gathered, and the old copies (and the files
+    // written out for the documents to open) go on the writer thread, after
+    // the writes queued before.
+    void QueueOldCopiesRemoval(RestoreRun& run);
+    // Says the problems and notes of an offer whose old copies are gone.
+    void SayOfferEnd(const RestoreRun& run);
     // A save wrote the document's file: its copy goes at once.
     void OnDocumentSaved(const QString& path);
     // Takes and writes a copy of the child's document now, on this thread.

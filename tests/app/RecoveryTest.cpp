@@ -382,8 +382,9 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
         const int was = opened();
         QCoreApplication::processEvents();
         EXPECT_LE(opened() - was, 1);
-        // The old copies stay until the last document is open.
-        if (app->Recovery()->IsRestoring()) {
+        // The old copies stay until the last document is open (they go on
+        // the writer thread once it is, while the restore is ending).
+        if (opened() < int(texts.size())) {
             EXPECT_EQ(SessionFolders(Root()).size(), 2u);
         }
         // The document on the screen at the end opens first; the others open
