@@ -21,7 +21,8 @@ public:
     // the old file whole.
     bool Wait(QString* error);
     // The body the file holds once the write has ended and worked; else
-    // nullptr (still on its way, or failed). Does not wait.
+    // nullptr (still on its way, or failed). Does not wait. Wait may be
+    // called again after it has returned.
     const std::string* WrittenBody() const { return !IsRunning() && m_written ? &m_body : nullptr; }
     // What was written, once Wait has returned.
     const QString& Path() const { return m_path; }

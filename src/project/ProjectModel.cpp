@@ -503,7 +503,10 @@ bool ProjectModel::IsModified() const
     tw::ArchiveWriter ar;
     QString error;
     // A body that cannot be built cannot be written either: it stays unsaved.
-    // A write that has ended but is not taken yet holds the file already.
+    // A write on its way is waited for: once it has worked the file holds
+    // its body, taken or not.
+    if (m_writing)
+        m_writing->Wait(nullptr);
     const std::string* written = m_writing && m_writing->Path() == m_FilePath ? m_writing->WrittenBody() : nullptr;
     return !WriteSafely(ar, error) || ar.data() != (written ? *written : m_StoredBody);
 }

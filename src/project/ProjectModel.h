@@ -90,7 +90,8 @@ public:
     // True when the project differs from what its file holds: any change of
     // the tree, a title, a colour tag, a tag list, the Word Board or a setting.
     // It compares the body the model would write with the one it last read or
-    // wrote, so no change can slip past it, wherever it was made.
+    // wrote, so no change can slip past it, wherever it was made. A write on
+    // its way on a worker is waited for first.
     bool IsModified() const;
     // Writes the project file (through a temporary file and a rename) and the
     // text order when the project differs from its file; true when the file is
