@@ -2,7 +2,15 @@
 // in the running frame is in the file without "Save Project", whether the
 // change came from a frame operation, from the user's input in a pane, or
 // from anywhere else; a failed write is said once and retried.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +176,65 @@ TEST_F(KeeperTest, AFailedWriteIsSaidOnceAndTheChangesFollowWhenTheFileCanBeWrit
     EXPECT_EQ(disk->m_WordBoard.GetSize(), 1);
     EXPECT_EQ(disk->m_UserTags.GetSize(), 1);
     EXPECT_FALSE(Model().IsModified());
+}
+
+namespace {
+
+// The threads that synced a project file's temporary copy to the disk: the
+// test binary's own fdatasync(2), which every sync of the process goes
+// through, notes the thread of each one while a test watches.
+struct ProjectSyncs {
+    std::atomic<bool> watching {false};
+    std::mutex mutex;
+    std::vector<pid_t> threads;
+};
+ProjectSyncs& projectSyncs()
+{
+    static ProjectSyncs syncs;
+    return syncs;
+}
+
+} // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    ProjectSyncs& syncs = projectSyncs();
+    if (syncs.watching) {
+        char link[64], name[4096] = {};
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, name, sizeof name - 1);
+        if (n > 0 && std::strstr(name, ".korrin.tw-save") != nullptr) {
+            std::lock_guard lock(syncs.mutex);
+            syncs.threads.push_back(pid_t(::syscall(SYS_gettid)));
+        }
+    }
+    return int(::syscall(SYS_fdatasync, fd));
+}
+
+// The write that a click on a chat asks for (the chat becomes the document
+// opened last) goes to the disk away from the window thread: the window
+// answers while the file is synced.
+TEST_F(KeeperTest, TheWriteAClickOnAChatAsksForIsSyncedAwayFromTheWindowThread)
+{
+    const QString chat = Model().CreateNewItem(Model().GetTypeFolderId(17));
+    ASSERT_FALSE(chat.isEmpty());
+    ASSERT_TRUE(frame->Keeper()->WriteNow());
+    frame->show();
+    ProjectSyncs& syncs = projectSyncs();
+    {
+        std::lock_guard lock(syncs.mutex);
+        syncs.threads.clear();
+    }
+    syncs.watching = true;
+    frame->OpenProjectItem(Model().FindItemId(chat), 0, false);
+    UserInput();   // the release of the click
+    ASSERT_TRUE(waitUntil([&] { return !Model().IsWriting() && !Model().IsModified(); }));
+    syncs.watching = false;
+    EXPECT_EQ(OnDisk()->m_LastDocument.fileName, QFileInfo(chat).fileName());
+    std::lock_guard lock(syncs.mutex);
+    ASSERT_FALSE(syncs.threads.empty());
+    for (pid_t thread : syncs.threads)
+        EXPECT_NE(thread, ::getpid());   // the window thread's id is the process's
 }
 
 namespace {
