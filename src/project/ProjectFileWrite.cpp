@@ -14,7 +14,14 @@ ProjectFileWrite::~ProjectFileWrite()
 
 bool ProjectFileWrite::Wait(QString* error)
 {
-    StopAndJoin();
+    if (!m_done.load()) {
+        if (IsRunning()) {
+            std::unique_lock lock(m_mutex);
+            m_doneSignal.wait(lock, [this] { return m_done.load(); });
+        } else {
+            StopAndJoin();   // never started, or ended: nothing to wait for
+        }
+    }
     if (!m_written && error)
         *error = m_error;
     return m_written;
@@ -23,12 +30,20 @@ bool ProjectFileWrite::Wait(QString* error)
 void ProjectFileWrite::Run()
 {
     QString error;
+    bool written = false;
     try {
-        m_written = tw::saveFileAtomic(m_path, m_body, &error);
+        written = tw::saveFileAtomic(m_path, m_body, &error);
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("not enough memory");
     }
-    m_error = error;
+    {
+        std::lock_guard lock(m_mutex);
+        m_written = written;
+        m_error = error;
+        m_done = true;
+    }
+    m_doneSignal.notify_all();
+    // Nothing of the result is touched from here on: the owner may take it.
     if (m_ended)
         m_ended();
 }

@@ -563,15 +563,21 @@ ProjectModel::WriteEnd ProjectModel::FinishWrite(QString* error)
 {
     if (!m_writing)
         return WriteEnd::None;
-    const std::unique_ptr<ProjectFileWrite> write = std::move(m_writing);
+    std::unique_ptr<ProjectFileWrite> write = std::move(m_writing);
     QString reason;
-    if (!write->Wait(&reason)) {
+    const bool written = write->Wait(&reason);
+    const bool here = write->Path() == m_FilePath;
+    std::string body = written ? write->TakeBody() : std::string();
+    // Its thread ends on its own: at low priority on a busy machine that may
+    // take a while after the write itself.
+    CThread::HandOff(std::move(write));
+    if (!written) {
         if (error)
             *error = reason;
         return WriteEnd::Failed;
     }
-    if (write->Path() == m_FilePath) {
-        m_StoredBody = write->TakeBody();
+    if (here) {
+        m_StoredBody = std::move(body);
         // The order follows only a written project file, so the two never disagree.
         WriteTextOrder();
     }

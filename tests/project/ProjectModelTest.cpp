@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -1069,7 +1070,6 @@ TEST_F(ProjectModelTest, AWriteOnAWorkerLandsBeforeTheModelsNextWriteReadOrSwitc
         m.m_WorkingTitles = "Salt";   // a change made while the write is on its way
         c.next(m);
 
-        EXPECT_TRUE(ended);
         EXPECT_FALSE(m.IsWriting());
         EXPECT_EQ(m.FinishWrite(), ProjectModel::WriteEnd::None);
         EXPECT_TRUE(leftoverCopies(folder).isEmpty()) << leftoverCopies(folder).join(", ").toStdString();
@@ -1079,6 +1079,8 @@ TEST_F(ProjectModelTest, AWriteOnAWorkerLandsBeforeTheModelsNextWriteReadOrSwitc
         EXPECT_EQ(disk.m_WorkingTitles, c.secondChangeWritten ? QStringLiteral("Salt") : QString());
         if (c.secondChangeWritten)
             EXPECT_FALSE(m.IsModified());
+        while (!ended)   // told once the write has ended, after its result is set
+            std::this_thread::yield();
     }
 }
 
