@@ -185,8 +185,9 @@ std::string readJob(const std::vector<std::string>&)
 // up as its main sets it up, and running until the benchmark ends it. Once the
 // project has settled (its data loaded, nothing opening) it prints where the
 // chat's row in the Folders pane is in the main window ("click-x", "click-y",
-// then "ready"), and once the chat's view has painted its transcript,
-// "chat-painted"; times as CLOCK_MONOTONIC ns.
+// then "ready"), and once the chat's view has painted its transcript, the
+// transcript's cells ("chat-cells") and "chat-painted"; times as
+// CLOCK_MONOTONIC ns.
 class ChatClickJob : public QObject {
 public:
     ChatClickJob(CMainFrame* frame, const QString& chat) : m_frame(frame), m_chat(chat)
@@ -202,8 +203,12 @@ protected:
         if (m_ready && !m_painted && event->type() == QEvent::Paint)
             if (auto* view = qobject_cast<tw::CAiView*>(watched); view && !view->IsLoading()) {
                 m_painted = true;
+                const long long cells = view->m_Transcript.CellCount();
                 // After this paint has been drawn and handed on.
-                QTimer::singleShot(0, [] { print("chat-painted", monotonicNs()); });
+                QTimer::singleShot(0, [cells] {
+                    print("chat-cells", cells);
+                    print("chat-painted", monotonicNs());
+                });
             }
         return QObject::eventFilter(watched, event);
     }
@@ -339,9 +344,11 @@ BENCHMARK(BM_LoadUntilFirstLookup)->UseManualTime()->Unit(benchmark::kMillisecon
 // floor, a bare Qt window pinged the same way in the same run. Run it under an
 // X server of its own, pinned to two cores:
 //     taskset -c 0,1 build/bench/bench_shell --benchmark_filter=FirstLongChat
-// Goal: no wait over 50 ms from the click on (MB:10). MB:0 opens a chat of a
-// few words the same way, for what opening any chat costs.
+// Goal: no wait over 50 ms from the click on, in every run (MB:10), and an
+// empty chat (MB:0, opened the same way, for what opening any chat costs) no
+// slower. over_goal_runs counts the runs that missed it.
 constexpr long long kWatchAfterPaintNs = 2000000000LL;
+constexpr double kGoalMs = 50;
 
 // The click comes as the pointer's own: moved to the point and pressed through
 // the server's input test extension (XTEST), so that the program takes it as
@@ -406,7 +413,7 @@ bool clickAt(xcb_window_t window, int x, int y)
 }
 
 struct ChatWaits {
-    std::vector<double> answer, longest, painted, overFrame, floorLongest;
+    std::vector<double> answer, longest, painted, overFrame, floorLongest, cells;
 };
 
 // The floor: a bare window, pinged for as long as a chat is watched, from a
@@ -480,6 +487,7 @@ double watchChatClick(programrun::XWatch& watch, const std::string& home, const 
     figures.answer.push_back(double(w.pings.front().answeredNs - clicked) / 1e6);
     figures.longest.push_back(w.longestFrom(clicked));
     figures.painted.push_back(double(painted - clicked) / 1e6);
+    figures.cells.push_back(p.value("chat-cells"));
     figures.overFrame.push_back(w.over(clicked, 1000.0 / 60));
     return double(monotonicNs() - clicked) / 1e9;
 }
@@ -519,20 +527,26 @@ void BM_FirstLongChatAfterStart(benchmark::State& state)
         }
         state.SetIterationTime(figures.longest.back() / 1e3);
     }
-    // goal: longest_wait_ms at most 50
+    // goal: worst_longest_wait_ms at most kGoalMs (over_goal_runs 0)
     state.counters["click_answered_ms"] = programrun::median(figures.answer);
+    state.counters["worst_click_answered_ms"] = *std::max_element(figures.answer.begin(), figures.answer.end());
     state.counters["longest_wait_ms"] = programrun::median(figures.longest);
     state.counters["worst_longest_wait_ms"] = *std::max_element(figures.longest.begin(), figures.longest.end());
+    state.counters["over_goal_runs"]
+        = double(std::count_if(figures.longest.begin(), figures.longest.end(), [](double ms) { return ms > kGoalMs; }));
     state.counters["transcript_painted_ms"] = programrun::median(figures.painted);
     state.counters["waits_over_frame"] = programrun::median(figures.overFrame);
     state.counters["floor_longest_wait_ms"] = programrun::median(figures.floorLongest);
     programrun::reportLoad(state);
+    state.counters["transcript_cells"] = *std::min_element(figures.cells.begin(), figures.cells.end());
     benchsupport::requireWork(state, state.counters["transcript_painted_ms"], "the transcript painted");
+    if (state.range(0) > 0)
+        benchsupport::requireWork(state, state.counters["transcript_cells"], "the chat's text in every transcript painted");
 }
 BENCHMARK(BM_FirstLongChatAfterStart)
     ->ArgName("MB")
     ->Arg(10)
-    ->Arg(0)   // a chat of a few words beside it: what opening any chat costs
+    ->Arg(0)   // an empty chat beside it: what opening any chat costs
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);

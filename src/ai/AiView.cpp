@@ -531,10 +531,7 @@ bool CAiView::CanRunEditCommand(EditCommand command)
     case EditCommand::Replace: return false;
     }
     // As the text area's own context menu has them.
-    for (const TextMenuItem& item : area.BuildContextMenu())
-        if (item.command == menuCommand)
-            return item.enabled;
-    return false;
+    return area.IsMenuCommandEnabled(menuCommand);
 }
 
 bool CAiView::RunEditCommand(EditCommand command)

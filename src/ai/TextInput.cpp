@@ -212,18 +212,31 @@ std::vector<TextMenuItem> TextRenderer::BuildContextMenu() const
         menu.push_back(std::move(functions));
     if (!menu.empty())
         menu.push_back(TextMenuItem());
-    const bool selection = m_SelStart < m_SelEnd;
-    menu.push_back(menuItem(kCmdUndo, QStringLiteral("Undo"), CanUndo() && !m_bLocked));
-    menu.push_back(menuItem(kCmdRedo, QStringLiteral("Redo"), CanRedo() && !m_bLocked));
+    menu.push_back(menuItem(kCmdUndo, QStringLiteral("Undo"), IsMenuCommandEnabled(kCmdUndo)));
+    menu.push_back(menuItem(kCmdRedo, QStringLiteral("Redo"), IsMenuCommandEnabled(kCmdRedo)));
     menu.push_back(TextMenuItem());
-    menu.push_back(menuItem(kCmdCut, QStringLiteral("Cut"), selection && !m_bLocked));
-    menu.push_back(menuItem(kCmdCopy, QStringLiteral("Copy"), selection));
-    menu.push_back(menuItem(kCmdPaste, QStringLiteral("Paste"), clipboardHasText() && !m_bLocked));
+    menu.push_back(menuItem(kCmdCut, QStringLiteral("Cut"), IsMenuCommandEnabled(kCmdCut)));
+    menu.push_back(menuItem(kCmdCopy, QStringLiteral("Copy"), IsMenuCommandEnabled(kCmdCopy)));
+    menu.push_back(menuItem(kCmdPaste, QStringLiteral("Paste"), IsMenuCommandEnabled(kCmdPaste)));
     menu.push_back(TextMenuItem());
-    menu.push_back(menuItem(kCmdSelectAll, QStringLiteral("Select All"), !m_Cells.empty()));
+    menu.push_back(menuItem(kCmdSelectAll, QStringLiteral("Select All"), IsMenuCommandEnabled(kCmdSelectAll)));
     menu.push_back(TextMenuItem());
     menu.push_back(menuItem(kCmdShowWhitespace, QStringLiteral("Show Whitespace"), true, true, m_bShowWhitespace));
     return menu;
+}
+
+bool TextRenderer::IsMenuCommandEnabled(int command) const
+{
+    const bool selection = m_SelStart < m_SelEnd;
+    switch (command) {
+    case kCmdUndo: return CanUndo() && !m_bLocked;
+    case kCmdRedo: return CanRedo() && !m_bLocked;
+    case kCmdCut: return selection && !m_bLocked;
+    case kCmdCopy: return selection;
+    case kCmdPaste: return !m_bLocked && clipboardHasText();
+    case kCmdSelectAll: return !m_Cells.empty();
+    default: return false;
+    }
 }
 
 void TextRenderer::RunMenuCommand(int command)

@@ -333,6 +333,10 @@ public:
     bool OnSetCursor(QPoint point);
     void SetMenuHandler(TextMenuHandler handler) { m_ShowMenu = std::move(handler); }
     std::vector<TextMenuItem> BuildContextMenu() const;
+    // Whether the context menu's command (kCmdUndo .. kCmdSelectAll) is on,
+    // as the menu shows it. Only Paste asks the clipboard (a round trip to
+    // the window system each time).
+    bool IsMenuCommandEnabled(int command) const;
     void RunMenuCommand(int command);
     void SetActive(bool active);
 

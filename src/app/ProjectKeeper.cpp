@@ -9,6 +9,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ShellServices.h"
+#include "platform/PostEvent.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
@@ -16,10 +17,10 @@ CProjectKeeper::CProjectKeeper(CMainFrame* frame) : QObject(frame), m_frame(fram
 {
     m_soon = new QTimer(this);
     m_soon->setSingleShot(true);
-    connect(m_soon, &QTimer::timeout, this, [this] { WriteNow(); });
+    connect(m_soon, &QTimer::timeout, this, [this] { WriteInBackground(); });
     m_check = new QTimer(this);
     m_check->setInterval(kCheckMs);
-    connect(m_check, &QTimer::timeout, this, [this] { WriteNow(); });
+    connect(m_check, &QTimer::timeout, this, [this] { WriteInBackground(); });
     m_check->start();
     m_sinceWrite.start();
     if (qApp)
@@ -55,26 +56,86 @@ bool CProjectKeeper::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool CProjectKeeper::WriteNow()
+bool CProjectKeeper::MayWrite() const
 {
     // A test's stand-in project, or no project.
-    if (shell::services().saveProject || m_frame->m_Project.filePath.isEmpty())
-        return true;
+    return !shell::services().saveProject && !m_frame->m_Project.filePath.isEmpty() &&
+           m_frame->Model().m_FilePath == m_frame->m_Project.filePath;
+}
+
+bool CProjectKeeper::WriteNow()
+{
     m_sinceWrite.restart();
     m_soon->stop();
-    ProjectModel& model = m_frame->Model();
-    if (model.m_FilePath != m_frame->m_Project.filePath)
+    if (!MayWrite())
         return true;
     m_frame->SyncToModel();
     QString error;
-    if (model.WriteIfChanged(&error)) {
-        if (!m_lastError.isEmpty()) {
-            m_lastError.clear();
-            if (QStatusBar* bar = m_frame->statusBar())
-                bar->showMessage(QStringLiteral("The project file is saved again."), 10000);
-        }
+    if (m_frame->Model().WriteIfChanged(&error)) {
+        Written();
         return true;
     }
+    Failed(error);
+    return false;
+}
+
+void CProjectKeeper::WriteInBackground()
+{
+    m_sinceWrite.restart();
+    m_soon->stop();
+    if (!MayWrite())
+        return;
+    m_frame->SyncToModel();
+    QString error;
+    // The model ends its write before it goes, and it goes before its frame's
+    // keeper: the call posted here never outlives its receiver.
+    const auto ended = [this] { tw::postCall(this, [this] { WriteEnded(); }); };
+    switch (m_frame->Model().StartWriteIfChanged(ended, &error)) {
+    case ProjectModel::WriteStart::Current:
+        Written();
+        break;
+    case ProjectModel::WriteStart::Started:
+        break;
+    case ProjectModel::WriteStart::Busy:
+        m_again = true;
+        break;
+    case ProjectModel::WriteStart::Failed:
+        Failed(error);
+        break;
+    }
+}
+
+void CProjectKeeper::WriteEnded()
+{
+    QString error;
+    switch (m_frame->Model().FinishWrite(&error)) {
+    case ProjectModel::WriteEnd::None:   // taken by a write of its own (a save, a switch)
+        break;
+    case ProjectModel::WriteEnd::Written:
+        Written();
+        break;
+    case ProjectModel::WriteEnd::Failed:
+        Failed(error);
+        break;
+    }
+    if (m_again) {
+        m_again = false;
+        Schedule();
+    }
+}
+
+void CProjectKeeper::Written()
+{
+    if (m_lastError.isEmpty())
+        return;
+    m_lastError.clear();
+    if (QStatusBar* bar = m_frame->statusBar())
+        bar->showMessage(QStringLiteral("The project file is saved again."), 10000);
+}
+
+void CProjectKeeper::Failed(const QString& error)
+{
+    const ProjectModel& model = m_frame->Model();
     const bool firstFailure = m_lastError.isEmpty();
     m_lastError = error.isEmpty() ? QStringLiteral("unknown error") : error;
     const QString text = QStringLiteral("The project file could not be saved: %1\r\n%2").arg(model.m_FilePath, m_lastError);
@@ -86,5 +147,4 @@ bool CProjectKeeper::WriteNow()
     } else if (QStatusBar* bar = m_frame->statusBar()) {
         bar->showMessage(text, 15000);
     }
-    return false;
 }

@@ -5,11 +5,17 @@
 // a rename, so that a crash at any moment after a change loses none of it.
 //
 // A change is noticed three ways: the frame's project operations ask for a
-// write when they are done, every click, key and drop of the user asks for one
-// once it has been handled, and a check every few seconds catches anything
-// else. Each write first compares the project with its file and writes only a
-// difference, so asking costs little. A write that fails is said once (then in
-// the status bar, until a write works again) and the project stays unsaved.
+// write when they are done (written at once), every click, key and drop of
+// the user asks for one once it has been handled, and a check every few
+// seconds catches anything else. Each write first compares the project with
+// its file and writes only a difference, so asking costs little. The writes
+// asked for by input and by the check go to the disk on a worker (the body is
+// built on the window thread), so that the click that opened a document does
+// not wait for the disk; one that is asked for while another is on its way
+// follows it. Every close path and project switch writes the project itself
+// first (CMainFrame::SaveProjectFile), and the model takes a write on its way
+// before any other. A write that fails is said once (then in the status bar,
+// until a write works again) and the project stays unsaved.
 // Window thread only.
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,7 +39,7 @@ public:
     // write failed (said); the project stays unsaved and is tried again.
     bool WriteNow();
     // Asks for a write once the running command is done (at most one every
-    // kInputSpacingMs).
+    // kInputSpacingMs), written on a worker.
     void Schedule();
     // The reason of the last failed write ("" when the last write worked).
     QString LastError() const { return m_lastError; }
@@ -42,9 +48,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The write of the timers: started on a worker, taken back in WriteEnded.
+    void WriteInBackground();
+    void WriteEnded();
+    // Whether the keeper may write the frame's project (a test's stand-in
+    // project, or none, is never written here).
+    bool MayWrite() const;
+    void Written();
+    void Failed(const QString& error);
+
     CMainFrame* m_frame;
     QTimer* m_soon = nullptr;
     QTimer* m_check = nullptr;
     QElapsedTimer m_sinceWrite;
     QString m_lastError;
+    bool m_again = false;   // a write was asked for while one was on its way
 };

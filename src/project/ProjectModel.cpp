@@ -17,6 +17,7 @@
 #include "platform/UnreadFiles.h"
 #include "platform/WaitCursor.h"
 #include "project/ProjectFileNames.h"
+#include "project/ProjectFileWrite.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectFolder.h"
 
@@ -174,6 +175,7 @@ ProjectModel::~ProjectModel() = default;
 
 void ProjectModel::Reset()
 {
+    FinishWrite();
     m_Items.RemoveAll();
     m_Name = QStringLiteral("New Project");
     m_Assistant = QStringLiteral("Ilsa Morrow.ast");
@@ -255,6 +257,7 @@ QString ProjectModel::ParseFile(const std::string& bytes)
 
 bool ProjectModel::Load(const QString& path)
 {
+    FinishWrite();
     std::string bytes;
     QString error;
     if (!tw::readWholeFile(path, bytes, &error, tw::ReadFailure::CallerSays))
@@ -340,6 +343,7 @@ bool ProjectModel::SaveTo(const QString& path)
 {
     if (path.isEmpty())
         return false;
+    FinishWrite();
     tw::ArchiveWriter ar;
     QString error;
     if (!WriteSafely(ar, error) || !tw::saveFileAtomic(path, ar.data(), &error)) {
@@ -358,6 +362,8 @@ bool ProjectModel::Save(bool* declined, QString* failure)
         *declined = false;
     if (m_FilePath.isEmpty())
         return false;
+    // A write still on its way lands first; this one follows it.
+    FinishWrite();
     if (m_Damaged) {
         const int answer = tw::ui::messageBox(
             QStringLiteral("The project file was damaged when it was opened:\r\n%1\r\n\r\n"
@@ -461,6 +467,8 @@ void ProjectModel::SetLastDocument(const QString& documentPath)
 
 void ProjectModel::TakeOver(ProjectModel& other)
 {
+    FinishWrite();
+    other.FinishWrite();
     m_Author = other.m_Author;
     m_BookTitle = other.m_BookTitle;
     m_WorkingTitles = other.m_WorkingTitles;
@@ -495,11 +503,18 @@ bool ProjectModel::IsModified() const
     tw::ArchiveWriter ar;
     QString error;
     // A body that cannot be built cannot be written either: it stays unsaved.
-    return !WriteSafely(ar, error) || ar.data() != m_StoredBody;
+    // A write on its way is waited for: once it has worked the file holds
+    // its body, taken or not.
+    if (m_writing)
+        m_writing->Wait(nullptr);
+    const std::string* written = m_writing && m_writing->Path() == m_FilePath ? m_writing->WrittenBody() : nullptr;
+    return !WriteSafely(ar, error) || ar.data() != (written ? *written : m_StoredBody);
 }
 
 bool ProjectModel::WriteIfChanged(QString* error)
 {
+    // A write still on its way lands first: what it wrote need not be written again.
+    FinishWrite();
     if (m_FilePath.isEmpty() || m_Damaged)
         return true;
     // A file this model neither read nor wrote (one that could not be read is
@@ -513,6 +528,60 @@ bool ProjectModel::WriteIfChanged(QString* error)
     if (error)
         *error = reason;
     return false;
+}
+
+ProjectModel::WriteStart ProjectModel::StartWriteIfChanged(std::function<void()> ended, QString* error)
+{
+    if (m_writing)
+        return WriteStart::Busy;
+    // The same rules as WriteIfChanged.
+    if (m_FilePath.isEmpty() || m_Damaged || (m_StoredBody.empty() && QFileInfo::exists(m_FilePath)))
+        return WriteStart::Current;
+    tw::ArchiveWriter ar;
+    QString reason;
+    if (WriteSafely(ar, reason)) {
+        if (ar.data() == m_StoredBody)
+            return WriteStart::Current;
+        // The text order that follows is checked first, as WriteBody does.
+        std::string order;
+        const QString orderPath = textOrder(m_Items, m_FilePath, order);
+        if (orderCurrent(orderPath, order, m_WrittenOrderPath, m_WrittenOrder) ||
+            tw::checkSaveTargets({orderPath}, &reason)) {
+            m_writing = std::make_unique<ProjectFileWrite>(m_FilePath, ar.take(), std::move(ended));
+            if (m_writing->Start())
+                return WriteStart::Started;
+            m_writing.reset();
+            reason = QStringLiteral("no worker could be started");
+        }
+    }
+    if (error)
+        *error = reason;
+    return WriteStart::Failed;
+}
+
+ProjectModel::WriteEnd ProjectModel::FinishWrite(QString* error)
+{
+    if (!m_writing)
+        return WriteEnd::None;
+    std::unique_ptr<ProjectFileWrite> write = std::move(m_writing);
+    QString reason;
+    const bool written = write->Wait(&reason);
+    const bool here = write->Path() == m_FilePath;
+    std::string body = written ? write->TakeBody() : std::string();
+    // Its thread ends on its own: at low priority on a busy machine that may
+    // take a while after the write itself.
+    CThread::HandOff(std::move(write));
+    if (!written) {
+        if (error)
+            *error = reason;
+        return WriteEnd::Failed;
+    }
+    if (here) {
+        m_StoredBody = std::move(body);
+        // The order follows only a written project file, so the two never disagree.
+        WriteTextOrder();
+    }
+    return WriteEnd::Written;
 }
 
 ProjectFolder ProjectModel::MakeFolder() const

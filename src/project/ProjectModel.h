@@ -7,6 +7,8 @@
 // Paths use "/"; names of folders and files inside the project are single
 // components and every path to an item is built by ProjectFolder::ItemPath.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <QString>
@@ -19,6 +21,7 @@
 #include "project/UserKeywordList.h"
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }
+class ProjectFileWrite;
 class ProjectFolder;
 
 struct ProjectDocumentRef {
@@ -87,7 +90,8 @@ public:
     // True when the project differs from what its file holds: any change of
     // the tree, a title, a colour tag, a tag list, the Word Board or a setting.
     // It compares the body the model would write with the one it last read or
-    // wrote, so no change can slip past it, wherever it was made.
+    // wrote, so no change can slip past it, wherever it was made. A write on
+    // its way on a worker is waited for first.
     bool IsModified() const;
     // Writes the project file (through a temporary file and a rename) and the
     // text order when the project differs from its file; true when the file is
@@ -96,6 +100,26 @@ public:
     // Save, which asks first, writes over it), and so is a file the model
     // has not read (or written), and a model without a file.
     bool WriteIfChanged(QString* error);
+
+    // --- keeping the file current from a worker ---
+    // As WriteIfChanged, but only the body is built here: the file is written
+    // on a worker while the caller goes on, and `ended` runs there once the
+    // write has ended. What it wrote counts as stored only once FinishWrite
+    // has taken it (on this model's thread); until then the model stays
+    // modified. One write goes at a time: while one is on its way nothing
+    // starts (Busy). Failed, with the reason, when the body cannot be built or
+    // the text order file cannot be replaced.
+    enum class WriteStart { Current, Started, Busy, Failed };
+    WriteStart StartWriteIfChanged(std::function<void()> ended, QString* error);
+    // Takes the end of the write on its way, waiting (without handling
+    // events) for one that has not ended; a written file counts as stored and
+    // the text order follows it. None when no write was on its way. Every
+    // other write, read, reset and take-over of the model takes it first, so
+    // a later write never lands under an earlier one, and a project is never
+    // switched with its file still on the way.
+    enum class WriteEnd { None, Written, Failed };
+    WriteEnd FinishWrite(QString* error = nullptr);
+    bool IsWriting() const { return m_writing != nullptr; }
 
     // --- new projects ---
     // Builds the project in a fresh model and takes it over only on success.
@@ -170,4 +194,6 @@ private:
     // While the model lives, a save dialog that would replace one of its files
     // names it first (ProjectFileAt).
     tw::HeldFiles m_heldFiles;
+    // The write of the project file on its way on a worker, if any.
+    std::unique_ptr<ProjectFileWrite> m_writing;
 };

@@ -2,6 +2,16 @@
 // in the running frame is in the file without "Save Project", whether the
 // change came from a frame operation, from the user's input in a pane, or
 // from anywhere else; a failed write is said once and retried.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -166,4 +176,180 @@ TEST_F(KeeperTest, AFailedWriteIsSaidOnceAndTheChangesFollowWhenTheFileCanBeWrit
     EXPECT_EQ(disk->m_WordBoard.GetSize(), 1);
     EXPECT_EQ(disk->m_UserTags.GetSize(), 1);
     EXPECT_FALSE(Model().IsModified());
+}
+
+namespace {
+
+// The threads that synced a project file's temporary copy to the disk: the
+// test binary's own fdatasync(2), which every sync of the process goes
+// through, notes the thread of each one while a test watches.
+struct ProjectSyncs {
+    std::atomic<bool> watching {false};
+    std::mutex mutex;
+    std::vector<pid_t> threads;
+};
+ProjectSyncs& projectSyncs()
+{
+    static ProjectSyncs syncs;
+    return syncs;
+}
+
+} // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    ProjectSyncs& syncs = projectSyncs();
+    if (syncs.watching) {
+        char link[64], name[4096] = {};
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, name, sizeof name - 1);
+        if (n > 0 && std::strstr(name, ".korrin.tw-save") != nullptr) {
+            std::lock_guard lock(syncs.mutex);
+            syncs.threads.push_back(pid_t(::syscall(SYS_gettid)));
+        }
+    }
+    return int(::syscall(SYS_fdatasync, fd));
+}
+
+// The write that a click on a chat asks for (the chat becomes the document
+// opened last) goes to the disk away from the window thread: the window
+// answers while the file is synced.
+TEST_F(KeeperTest, TheWriteAClickOnAChatAsksForIsSyncedAwayFromTheWindowThread)
+{
+    const QString chat = Model().CreateNewItem(Model().GetTypeFolderId(17));
+    ASSERT_FALSE(chat.isEmpty());
+    ASSERT_TRUE(frame->Keeper()->WriteNow());
+    frame->show();
+    ProjectSyncs& syncs = projectSyncs();
+    {
+        std::lock_guard lock(syncs.mutex);
+        syncs.threads.clear();
+    }
+    syncs.watching = true;
+    frame->OpenProjectItem(Model().FindItemId(chat), 0, false);
+    UserInput();   // the release of the click
+    ASSERT_TRUE(waitUntil([&] { return !Model().IsWriting() && !Model().IsModified(); }));
+    syncs.watching = false;
+    EXPECT_EQ(OnDisk()->m_LastDocument.fileName, QFileInfo(chat).fileName());
+    std::lock_guard lock(syncs.mutex);
+    ASSERT_FALSE(syncs.threads.empty());
+    for (pid_t thread : syncs.threads)
+        EXPECT_NE(thread, ::getpid());   // the window thread's id is the process's
+}
+
+namespace {
+
+enum class Disk { Full, FolderGone };
+
+// The disk failing as the case says while it lives: no file may grow, or the
+// project's folder is taken away under the program (and put back after).
+class FailingDisk {
+public:
+    FailingDisk(Disk disk, const QString& folder) : m_folder(folder)
+    {
+        if (disk == Disk::Full)
+            m_full = std::make_unique<twtest::FullDisk>();
+        else
+            m_moved = QDir().rename(m_folder, m_folder + QStringLiteral(" (moved)"));
+    }
+    ~FailingDisk()
+    {
+        if (m_moved)
+            QDir().rename(m_folder + QStringLiteral(" (moved)"), m_folder);
+    }
+    bool Ready() const { return m_full || m_moved; }
+
+private:
+    QString m_folder;
+    std::unique_ptr<twtest::FullDisk> m_full;
+    bool m_moved = false;
+};
+
+} // namespace
+
+// The write that follows the user's input goes to the disk on a worker: one
+// that fails is said once, leaves the file as it was and the project unsaved,
+// and the change is in the file as soon as the disk is back.
+TEST_F(KeeperTest, AWriteAfterInputThatFailsIsSaidOnceAndTheChangeFollowsWhenTheDiskIsBack)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    for (Disk disk : {Disk::Full, Disk::FolderGone}) {
+        SCOPED_TRACE(disk == Disk::Full ? "full disk" : "folder gone");
+        twtest::MessageBoxRecorder boxes;
+        const std::string before = twtest::readFile(path);
+        const QString tag = disk == Disk::Full ? QStringLiteral("Moor") : QStringLiteral("Fen");
+        {
+            const FailingDisk failing(disk, folder);
+            ASSERT_TRUE(failing.Ready());
+            Model().m_UserTags.FindOrAddUserTag(tag);
+            UserInput();
+            ASSERT_TRUE(waitUntil([&] { return !frame->Keeper()->LastError().isEmpty(); }));
+            EXPECT_TRUE(Model().IsModified());
+        }
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("could not be saved")));
+        EXPECT_TRUE(boxes.lastText().contains(path));
+        EXPECT_EQ(twtest::readFile(path), before);
+
+        UserInput();
+        ASSERT_TRUE(waitUntil([&] { return frame->Keeper()->LastError().isEmpty() && !Model().IsWriting(); }));
+        EXPECT_FALSE(Model().IsModified());
+        EXPECT_TRUE(OnDisk()->m_UserTags.GetItemsAsCommaList().contains(tag));
+        EXPECT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(frame->statusBar()->currentMessage().contains(QStringLiteral("saved again")));
+    }
+}
+
+// A chat opened and the project closed right after it (closing the project
+// is also the first step of opening another), or the window closed: the
+// project file names the chat as the document opened last, whether the write
+// the click asked for is still on its way or done. On a failing disk the
+// close stops, says why and keeps the project unsaved; once the disk is back
+// the close writes it.
+TEST_F(KeeperTest, ClosingRightAfterOpeningAChatWritesTheProjectFirst)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> close;
+    } paths[] = {
+        {"close project", [&] { return frame->CloseProject(); }},
+        {"window closed", [&] { return frame->close(); }},
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    for (const auto& p : paths) {
+        for (const std::optional<Disk> disk : {std::optional<Disk>(), std::optional<Disk>(Disk::Full),
+                                               std::optional<Disk>(Disk::FolderGone)}) {
+            SCOPED_TRACE(std::string(p.name) + (!disk ? "" : *disk == Disk::Full ? ", full disk" : ", folder gone"));
+            if (frame->m_Project.filePath != path) {
+                frame->OpenProject(path);
+                ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
+            }
+            frame->show();
+            const QString chat = Model().CreateNewItem(Model().GetTypeFolderId(17));
+            ASSERT_FALSE(chat.isEmpty());
+            ASSERT_TRUE(frame->Keeper()->WriteNow());
+            twtest::MessageBoxRecorder boxes;
+            frame->OpenProjectItem(Model().FindItemId(chat), 0, false);
+            ASSERT_TRUE(frame->FindOpenDocument(chat));
+            std::optional<FailingDisk> failing;
+            if (disk) {
+                failing.emplace(*disk, folder);
+                ASSERT_TRUE(failing->Ready());
+            }
+            // The write the click asked for has started, or is done already.
+            waitUntil([&] { return Model().IsWriting() || !Model().IsModified(); });
+            const bool closed = p.close();
+            if (disk) {
+                EXPECT_FALSE(closed);
+                EXPECT_EQ(frame->m_Project.filePath, path);
+                EXPECT_TRUE(Model().IsModified());
+                EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("could not be saved"))) << boxes.lastText().toStdString();
+                failing.reset();
+                ASSERT_TRUE(p.close());
+            } else {
+                EXPECT_TRUE(closed);
+            }
+            EXPECT_EQ(OnDisk()->m_LastDocument.fileName, QFileInfo(chat).fileName());
+        }
+    }
 }

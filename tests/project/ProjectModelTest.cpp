@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -1019,4 +1021,110 @@ TEST_F(ProjectModelTest, AReadOnlyTextOrderFailsTheSaveBeforeTheProjectFileIsWri
     QFile::setPermissions(order, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_TRUE(m.WriteIfChanged(nullptr));
     EXPECT_NE(twtest::readFile(order), orderBefore);
+}
+
+namespace {
+
+// The temporary copies a save leaves in the project's folder ("" when none).
+QStringList leftoverCopies(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*tw-save*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// A write of the project file on a worker lands before whatever the model
+// does next with its file: a save, a write of the next change, a read, a
+// reset or a take-over never runs beside it or under it.
+TEST_F(ProjectModelTest, AWriteOnAWorkerLandsBeforeTheModelsNextWriteReadOrSwitch)
+{
+    const struct {
+        const char* name;
+        std::function<void(ProjectModel&)> next;
+        bool secondChangeWritten;   // the change made after the write started is in the file too
+    } cases[] = {
+        {"save", [](ProjectModel& p) { EXPECT_TRUE(p.Save()); }, true},
+        {"write if changed", [](ProjectModel& p) { EXPECT_TRUE(p.WriteIfChanged(nullptr)); }, true},
+        {"save to its own path", [](ProjectModel& p) { EXPECT_TRUE(p.SaveTo(p.m_FilePath)); }, true},
+        {"opened again", [](ProjectModel& p) { p.Open(p.m_FilePath); }, false},
+        {"reset", [](ProjectModel& p) { p.Reset(); }, false},
+        {"another project taken over",
+         [this](ProjectModel& p) {
+             ProjectModel other;
+             create(other, "second.korrin");
+             p.TakeOver(other);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectModel m;
+        const QString path = create(m, QStringLiteral("%1.korrin").arg(QString::fromLatin1(c.name).remove(u' ')));
+        ASSERT_TRUE(m.Save());
+        const QString folder = m.m_Folder;
+        std::atomic<bool> ended {false};
+        m.m_BookTitle = "The Harbour";
+        QString error;
+        ASSERT_EQ(m.StartWriteIfChanged([&] { ended = true; }, &error), ProjectModel::WriteStart::Started);
+        EXPECT_TRUE(m.IsWriting());
+        m.m_WorkingTitles = "Salt";   // a change made while the write is on its way
+        c.next(m);
+
+        EXPECT_FALSE(m.IsWriting());
+        EXPECT_EQ(m.FinishWrite(), ProjectModel::WriteEnd::None);
+        EXPECT_TRUE(leftoverCopies(folder).isEmpty()) << leftoverCopies(folder).join(", ").toStdString();
+        ProjectModel disk;
+        disk.Open(path);
+        EXPECT_EQ(disk.m_BookTitle, QStringLiteral("The Harbour"));
+        EXPECT_EQ(disk.m_WorkingTitles, c.secondChangeWritten ? QStringLiteral("Salt") : QString());
+        if (c.secondChangeWritten)
+            EXPECT_FALSE(m.IsModified());
+        while (!ended)   // told once the write has ended, after its result is set
+            std::this_thread::yield();
+    }
+}
+
+// A write on a worker that fails (a full disk, the project's folder taken
+// away) is handed back with its reason: the old file stays whole, the project
+// stays unsaved, and the next write puts it all in once the disk is back.
+// Only one write goes at a time, and one with nothing to write starts none.
+TEST_F(ProjectModelTest, AWriteOnAWorkerThatFailsKeepsTheOldFileAndTheProjectUnsaved)
+{
+    twtest::MessageBoxRecorder boxes;
+    enum class Disk { Full, FolderGone };
+    for (Disk disk : {Disk::Full, Disk::FolderGone}) {
+        SCOPED_TRACE(disk == Disk::Full ? "full disk" : "folder gone");
+        ProjectModel m;
+        const QString path = create(m, disk == Disk::Full ? "full.korrin" : "gone.korrin");
+        ASSERT_TRUE(m.Save());
+        const std::string before = twtest::readFile(path);
+        const QString moved = m.m_Folder + QStringLiteral(" (moved)");
+        QString error;
+        m.m_WordBoard.AddItem("lantern", 0xFFFFFF, 0, 0, 0);
+        {
+            std::unique_ptr<twtest::FullDisk> full;
+            if (disk == Disk::Full)
+                full = std::make_unique<twtest::FullDisk>();
+            else
+                ASSERT_TRUE(QDir().rename(m.m_Folder, moved));
+            ASSERT_EQ(m.StartWriteIfChanged({}, &error), ProjectModel::WriteStart::Started);
+            EXPECT_EQ(m.StartWriteIfChanged({}, &error), ProjectModel::WriteStart::Busy);
+            EXPECT_EQ(m.FinishWrite(&error), ProjectModel::WriteEnd::Failed);
+        }
+        if (disk == Disk::FolderGone)
+            ASSERT_TRUE(QDir().rename(moved, m.m_Folder));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(m.IsModified());
+        EXPECT_EQ(twtest::readFile(path), before);
+        EXPECT_TRUE(leftoverCopies(m.m_Folder).isEmpty());
+
+        ASSERT_EQ(m.StartWriteIfChanged({}, &error), ProjectModel::WriteStart::Started);
+        EXPECT_EQ(m.FinishWrite(&error), ProjectModel::WriteEnd::Written);
+        EXPECT_FALSE(m.IsModified());
+        EXPECT_EQ(m.StartWriteIfChanged({}, &error), ProjectModel::WriteStart::Current);
+        ProjectModel onDisk;
+        onDisk.Open(path);
+        EXPECT_EQ(onDisk.m_WordBoard.GetSize(), 1);
+    }
+    EXPECT_TRUE(boxes.requests().empty());   // the caller tells the user
 }
