@@ -299,21 +299,35 @@ CorpusIndex::SortedBuckets CorpusIndex::SortSentences(int32_t firstSentence, con
     // The entries are placed from the last sentence back, so that the newest
     // comes first among equal hashes; each thread places those of its buckets.
     auto place = [&](const std::vector<int>& share) {
-        bool mine[16] = {};
+        // Where the next entry of each run goes, and for each token of this
+        // share's buckets the run its entries join: a token's entry is then
+        // placed with one look-up instead of one per table.
+        std::array<std::vector<Entry*>, 16> cursors;
         for (const int slot : share) {
-            mine[slot] = true;
-            sorted[size_t(slot)].entries.resize(plans[slot].entries);
+            SortedEntries& b = sorted[size_t(slot)];
+            b.entries.resize(plans[slot].entries);
+            cursors[size_t(slot)].resize(plans[slot].next.size());
+            for (size_t r = 0; r < plans[slot].next.size(); ++r)
+                cursors[size_t(slot)][r] = b.entries.data() + plans[slot].next[r];
+        }
+        struct TokenRun {
+            Entry** run = nullptr;
+            uint32_t record = 0;
+        };
+        std::vector<TokenRun> runOf(byToken.size());
+        for (size_t t = 0; t < byToken.size(); ++t) {
+            const TokenRecord& tr = byToken[t];
+            if (tr.slot >= 0 && !cursors[size_t(tr.slot)].empty() && countOf[tr.record] > 0)
+                runOf[t] = {&cursors[size_t(tr.slot)][rankOf[tr.record]], tr.record};
         }
         for (size_t s = starts.size() - 1; s-- > 0;) {
             const int32_t sentence = firstSentence + int32_t(s);
             for (uint32_t i = starts[s + 1]; i-- > starts[s];) {
-                if (ids[i] >= byToken.size())
+                if (ids[i] >= runOf.size())
                     continue;
-                const TokenRecord& t = byToken[ids[i]];
-                if (t.slot < 0 || !mine[t.slot])
-                    continue;
-                sorted[size_t(t.slot)].entries[plans[t.slot].next[rankOf[t.record]]++]
-                    = MakeEntry(sentence, i - starts[s], t.record);
+                const TokenRun& t = runOf[ids[i]];
+                if (t.run)
+                    *(*t.run)++ = MakeEntry(sentence, i - starts[s], t.record);
             }
         }
     };

@@ -100,17 +100,20 @@ bool isAlpha8(unsigned char c)
 
 std::string upper8(std::string_view s)
 {
+    // The table fetched once, not for each byte.
+    const unsigned char* upper = tables().upper.data();
     std::string out(s);
     for (char& c : out)
-        c = static_cast<char>(toUpper8(static_cast<unsigned char>(c)));
+        c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
     return out;
 }
 
 std::string lower8(std::string_view s)
 {
+    const unsigned char* lower = tables().lower.data();
     std::string out(s);
     for (char& c : out)
-        c = static_cast<char>(toLower8(static_cast<unsigned char>(c)));
+        c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
     return out;
 }
 
