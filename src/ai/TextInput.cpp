@@ -1,11 +1,10 @@
 // Mouse, keyboard and the context menu of the rich text control.
 #include <chrono>
 
-#include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include "ai/TextRenderer.h"
+#include "platform/ClipboardText.h"
 
 namespace tw {
 namespace {
@@ -31,12 +30,11 @@ TextMenuItem menuItem(int command, const QString& text, bool enabled, bool check
     return item;
 }
 
-bool clipboardHasText()
+bool clipboardOffersText()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    return mime && mime->hasText();
+    return tw::clipboardHasText();
 }
 
 } // namespace
@@ -218,7 +216,7 @@ std::vector<TextMenuItem> TextRenderer::BuildContextMenu() const
     menu.push_back(TextMenuItem());
     menu.push_back(menuItem(kCmdCut, QStringLiteral("Cut"), selection && !m_bLocked));
     menu.push_back(menuItem(kCmdCopy, QStringLiteral("Copy"), selection));
-    menu.push_back(menuItem(kCmdPaste, QStringLiteral("Paste"), clipboardHasText() && !m_bLocked));
+    menu.push_back(menuItem(kCmdPaste, QStringLiteral("Paste"), clipboardOffersText() && !m_bLocked));
     menu.push_back(TextMenuItem());
     menu.push_back(menuItem(kCmdSelectAll, QStringLiteral("Select All"), !m_Cells.empty()));
     menu.push_back(TextMenuItem());
