@@ -343,11 +343,6 @@ struct CQuorvelWriterView::BackgroundLoad {
     bool readOnly = false;
     bool titled = false;   // the document gave its title and modes
     bool waitsToBeShown = false;   // read whole behind another tab: taken when shown or needed
-    // The text is the editor's; what comes with it (marks, caret, the first
-    // highlighting) follows at the next turn of the event loop, or at once
-    // when anything asks for the text first.
-    bool textIn = false;
-    bool paintHeld = false;   // the editor paints again with what comes with the text
     std::optional<std::vector<int32_t>> markerStarts, markerEnds, markerKinds, bookmarkLines;
     bool followEdits = false;   // for later marks, from the text that comes in
     std::optional<std::string> followedBefore;   // and the changes followed before it was copied
@@ -1068,8 +1063,6 @@ void CQuorvelWriterView::CancelLoading()
     if (!m_load)
         return;
     std::unique_ptr<BackgroundLoad> load = std::move(m_load);
-    if (load->paintHeld)
-        m_Ctrl->setUpdatesEnabled(true);
     // The worker ends on its own; the text it read goes with it.
     if (load->worker) {
         load->worker->AskToStop();
@@ -1083,10 +1076,6 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
     using S = QsciScintillaBase;
     if (!m_load)
         return;
-    if (m_load->textIn) {
-        TakeWhatComesWithTheText();
-        return;
-    }
     LoadResult& r = *m_load->result;
     {
         std::unique_lock<std::mutex> lock(r.mutex);
@@ -1108,6 +1097,7 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         return;
     }
     m_load->waitsToBeShown = false;
+    std::unique_ptr<BackgroundLoad> load = std::move(m_load);
     if (r.whole) {
         // The text built on the worker becomes the editor's (it holds it from here on).
         void* doc = std::exchange(r.loader, nullptr)->ConvertToDocument();
@@ -1116,34 +1106,14 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         SetupDocumentSettings();
         Sci(S::SCI_SETUNDOCOLLECTION, 1);
         Sci(S::SCI_SETEOLMODE, r.crlf ? S::SC_EOL_CRLF : S::SC_EOL_LF);
-        Sci(S::SCI_SETREADONLY, m_load->readOnly ? 1 : 0);
+        Sci(S::SCI_SETREADONLY, load->readOnly ? 1 : 0);
         Sci(S::SCI_EMPTYUNDOBUFFER);
         Sci(S::SCI_SETSAVEPOINT);
         Sci(S::SCI_SETEMPTYSELECTION, 0);
         m_Ctrl->SyncWrapWithVisibility();
-        tw::noteFileRead(m_load->path, true);
+        tw::noteFileRead(load->path, true);
         m_Doc.TextReadWhole();
-        m_load->textIn = true;
-        if (!all) {
-            // Putting a long text in, placing the caret with the first
-            // highlighting, and the first paint each take a while: the
-            // window answers between them. Nothing is painted meanwhile, so
-            // that the first paint shows the text where the caret puts it.
-            m_Ctrl->setUpdatesEnabled(false);
-            m_load->paintHeld = true;
-            std::weak_ptr<LoadResult> which = m_load->result;
-            QPointer<CQuorvelWriterView> guard(this);
-            tw::postCall(qApp, [guard, which] {
-                if (guard && guard->m_load && guard->m_load->result == which.lock())
-                    guard->TakeLoadedText(true);
-            });
-            return;
-        }
-        TakeWhatComesWithTheText();
-        return;
-    }
-    {
-        std::unique_ptr<BackgroundLoad> load = std::move(m_load);
+    } else {
         // Read here after all; a file that cannot be read leaves the editor
         // empty, and it is never written into or saved.
         std::string bytes;
@@ -1157,17 +1127,7 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
             UpdateStatusValues();
             return;
         }
-        m_load = std::move(load);
     }
-    TakeWhatComesWithTheText();
-}
-
-void CQuorvelWriterView::TakeWhatComesWithTheText()
-{
-    std::unique_ptr<BackgroundLoad> load = std::move(m_load);
-    const LoadResult& r = *load->result;
-    if (load->paintHeld)
-        m_Ctrl->setUpdatesEnabled(true);
     if (load->markerStarts)
         RestoreMarkers(*load->markerStarts, *load->markerEnds, *load->markerKinds);
     if (load->bookmarkLines)

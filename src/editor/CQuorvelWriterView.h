@@ -291,8 +291,6 @@ private:
     // Puts the text read into the editor, once the worker is done; all
     // false: a text read behind another tab waits until the tab is shown.
     void TakeLoadedText(bool all);
-    // The marks, caret and first highlighting of the text just put in.
-    void TakeWhatComesWithTheText();
     void CancelLoading();
     bool OnStyleCommand(int id);
     bool StyleCommandState(int id, CommandState& state);
