@@ -1,11 +1,10 @@
 // Mouse, keyboard and the context menu of the rich text control.
 #include <chrono>
 
-#include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include "ai/TextRenderer.h"
+#include "platform/ClipboardText.h"
 
 namespace tw {
 namespace {
@@ -31,12 +30,11 @@ TextMenuItem menuItem(int command, const QString& text, bool enabled, bool check
     return item;
 }
 
-bool clipboardHasText()
+bool clipboardOffersText()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    return mime && mime->hasText();
+    return tw::clipboardHasText();
 }
 
 } // namespace
@@ -233,7 +231,7 @@ bool TextRenderer::IsMenuCommandEnabled(int command) const
     case kCmdRedo: return CanRedo() && !m_bLocked;
     case kCmdCut: return selection && !m_bLocked;
     case kCmdCopy: return selection;
-    case kCmdPaste: return !m_bLocked && clipboardHasText();
+    case kCmdPaste: return !m_bLocked && clipboardOffersText();
     case kCmdSelectAll: return !m_Cells.empty();
     default: return false;
     }

@@ -12,16 +12,15 @@
 #include <optional>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include "app/MainFrame.h"
 #include "navigation/DocumentView.h"
+#include "platform/ClipboardText.h"
 
 namespace {
 
@@ -50,12 +49,6 @@ const EditEntry kFileMenu[] = {
     {ID_FILE_PRINT_PREVIEW, EditCommand::PrintPreview, "Print Pre&view", false},
 };
 
-bool clipboardHasText()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText();
-}
-
 // A focused line or text field and the commands it has; Find, Replace and
 // printing are never a field's.
 class FocusedField {
@@ -81,7 +74,7 @@ public:
             case EditCommand::Redo: return writable && m_line->isRedoAvailable();
             case EditCommand::Cut: return writable && plain && m_line->hasSelectedText();
             case EditCommand::Copy: return plain && m_line->hasSelectedText();
-            case EditCommand::Paste: return writable && clipboardHasText();
+            case EditCommand::Paste: return writable && tw::clipboardHasText();
             case EditCommand::Delete: return writable && m_line->hasSelectedText();
             case EditCommand::SelectAll: return !m_line->text().isEmpty();
             default: return false;

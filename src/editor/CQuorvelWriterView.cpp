@@ -23,8 +23,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
-#include <QClipboard>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -47,6 +45,7 @@
 #include "editor/TextReplace.h"
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
+#include "platform/ClipboardText.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "platform/PostEvent.h"
@@ -2148,10 +2147,7 @@ bool CQuorvelWriterView::CanRunEditCommand(EditCommand command)
     case EditCommand::Cut:
     case EditCommand::Delete: return selection && !readOnly;
     case EditCommand::Copy: return selection;
-    case EditCommand::Paste: {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        return Sci(S::SCI_CANPASTE) != 0 && data && data->hasText();
-    }
+    case EditCommand::Paste: return Sci(S::SCI_CANPASTE) != 0 && tw::clipboardHasText();
     case EditCommand::SelectAll: return Sci(S::SCI_GETLENGTH) > 0;
     case EditCommand::Find:
     case EditCommand::Replace:
