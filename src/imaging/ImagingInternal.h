@@ -75,7 +75,18 @@ struct DecodeDeadline {
             passed = true;
         return !passed && !stopped;
     }
+    // For reports that come many times a row (a coder of runs reports each
+    // run): the stop flag at each, the clock once in 64.
+    bool KeepGoingOften()
+    {
+        if ((reports++ & 63) == 0)
+            return KeepGoing();
+        if (stop && stop->load())
+            stopped = true;
+        return !passed && !stopped;
+    }
     std::chrono::steady_clock::time_point end;
+    unsigned reports = 0;
     const std::atomic<bool>* stop = nullptr;
     bool passed = false;
     bool stopped = false;
