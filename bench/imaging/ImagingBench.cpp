@@ -456,7 +456,9 @@ const bool kReadHugeJob = [] {
 // pixels wide and as tall as the limit allows (16 million pixels under
 // Debian's policy), of a photo's grain: a BMP of 24-bit rows (0), a GIF of
 // 256 grey levels (1), a TIFF of 8-bit R,G,B (2), a BMP of 8-bit rows
-// through a palette of 256 greys (3), each read from its file in
+// through a palette of 256 greys (3), a BMP of 32-bit rows (4) and a BMP of
+// 8-bit rows coded in runs through the greys, of flat steps of grey (5), each
+// read from its file in
 // fresh processes by the program and by a bare Qt reader, QImageReader (with
 // Qt's image format plugins for the TIFF), one after the other in every
 // iteration. Qt keeps a palette BMP at one byte a pixel, the program holds
@@ -477,6 +479,8 @@ const LimitKind kLimitKinds[] = {
     {"GIF, 256 grey levels", "limit.gif"},
     {"TIFF, 8-bit R,G,B", "limit.tif"},
     {"BMP, 8-bit palette rows", "limit8.bmp"},
+    {"BMP, 32-bit rows", "limit32.bmp"},
+    {"BMP, 8-bit runs", "limitrle8.bmp"},
 };
 
 void BM_APictureOfEveryDecoderKindAtTheLimit(benchmark::State& state)
@@ -548,10 +552,16 @@ const bool kReadAtTheLimitJob = [] {
             for (uint32_t x = 0; x < kWidth; ++x)
                 row[x] = uint8_t(std::clamp(int((x + y) * 255u / (kWidth + height)) + grain(), 0, 255));
         };
+        auto steps = [&](uint32_t y, uint8_t* row) {
+            for (uint32_t x = 0; x < kWidth; ++x)
+                row[x] = uint8_t((x + y) * 255u / (kWidth + height));
+        };
         std::string bytes = index == 0   ? imgtest::BmpFile(kWidth, height, 24, 2835, rgb)
                             : index == 1 ? imgtest::GifFile(kWidth, height, grey)
                             : index == 2 ? imgtest::TiffFile(kWidth, height, 3, rgb)
-                                         : imgtest::BmpFile(kWidth, height, 8, 2835, grey);
+                            : index == 3 ? imgtest::BmpFile(kWidth, height, 8, 2835, grey)
+                            : index == 4 ? imgtest::BmpFile(kWidth, height, 32, 2835, rgb)
+                                         : imgtest::BmpRunsFile(kWidth, height, 2835, steps);
         QTemporaryDir dir;
         const QString path = dir.filePath(QString::fromLatin1(kLimitKinds[index].file));
         if (!dir.isValid() || !tw::saveFileAtomic(path, bytes, nullptr))

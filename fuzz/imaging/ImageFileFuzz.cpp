@@ -65,6 +65,20 @@ std::vector<std::string> twFuzzSeeds()
     };
     seeds.push_back(std::string(1, '\x08') + imgtest::GifFile(11, 6, indices));
     seeds.push_back(std::string(1, '\x04') + imgtest::TiffFile(11, 6, 3, rows));
+    // BMP layouts read straight into the picture: 32-bit rows, and with the
+    // bit count changed, 16-bit rows; 8-bit runs, and as 4-bit runs.
+    std::string bmp = imgtest::BmpFile(11, 6, 32, 2835, rows);
+    seeds.push_back(std::string(1, '\x01') + bmp);
+    bmp[28] = 16;
+    seeds.push_back(std::string(1, '\x01') + bmp);
+    std::string runs = imgtest::BmpRunsFile(11, 6, 2835, [](uint32_t y, uint8_t* row) {
+        for (uint32_t x = 0; x < 11; ++x)
+            row[x] = uint8_t((x + y) / 3);
+    });
+    seeds.push_back(std::string(1, '\x01') + runs);
+    runs[28] = 4;
+    runs[30] = 2;
+    seeds.push_back(std::string(1, '\x01') + runs);
     picture.m_nTiffCompression = 5;   // LZW
     std::string lzw;
     if (picture.SaveToDest(lzw, IMGTYPE_TIFF32) == IMG_OK)

@@ -75,7 +75,18 @@ struct DecodeDeadline {
             passed = true;
         return !passed && !stopped;
     }
+    // For reports that come many times a row (a coder of runs reports each
+    // run): the stop flag at each, the clock once in 64.
+    bool KeepGoingOften()
+    {
+        if ((reports++ & 63) == 0)
+            return KeepGoing();
+        if (stop && stop->load())
+            stopped = true;
+        return !passed && !stopped;
+    }
     std::chrono::steady_clock::time_point end;
+    unsigned reports = 0;
     const std::atomic<bool>* stop = nullptr;
     bool passed = false;
     bool stopped = false;
@@ -87,12 +98,13 @@ struct DecodeDeadline {
 // decoder module. Any thread; the caller sees to the workers' turns.
 int DecodeJpeg(const DecodeRequest& q, DecodeResult& r);
 int DecodePng(const DecodeRequest& q, DecodeResult& r);
-// A BMP of uncompressed 24-bit rows, or of 8-bit rows through a palette,
-// whole and with the length its header says, is read here as well, giving
-// what the decoder gives for it: true when it was read or refused here (its
-// result in result); false when only the decoder reads it as it does (any
-// other BMP, and one whose pixels name a colour past the palette), whatever
-// was allocated being the decoder's to allocate again.
+// A BMP of rows through a palette (as they stand, or 8- and 4-bit rows in
+// runs) or of 16-, 24- or 32-bit rows, whole and with the length its header
+// says, is read here as well, giving what the decoder gives for it: true
+// when it was read or refused here (its result in result); false when only
+// the decoder reads it as it does (any other BMP, one whose pixels name a
+// colour past the palette, runs that leave their row or the picture),
+// whatever was allocated being the decoder's to allocate again.
 bool IsPlainBmp(std::string_view bytes);
 bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result);
 // A GIF's first picture is read here too, giving what the decoder gives for

@@ -111,12 +111,13 @@ void Initialise(uint64_t* maxSide, uint64_t* maxArea)
                                    Magick::ResourceLimits::memory() / kDecoderBytesPerPixel});
 }
 
-// The coders report their progress row by row (or plane by plane): past the
-// deadline, or once the picture is no longer wanted, the report stops them.
+// The coders report their progress row by row (or plane by plane, or run by
+// run): past the deadline, or once the picture is no longer wanted, the
+// report stops them. The clock is read at every 64th report.
 MagickCore::MagickBooleanType KeepGoing(const char*, const MagickCore::MagickOffsetType, const MagickCore::MagickSizeType,
                                         void* context)
 {
-    return static_cast<DecodeDeadline*>(context)->KeepGoing() ? MagickCore::MagickTrue : MagickCore::MagickFalse;
+    return static_cast<DecodeDeadline*>(context)->KeepGoingOften() ? MagickCore::MagickTrue : MagickCore::MagickFalse;
 }
 
 // A decode ended because its picture is no longer wanted.

@@ -596,13 +596,15 @@ int DecodePng(const DecodeRequest& q, DecodeResult& r)
 
 // ---- BMP ------------------------------------------------------------------
 //
-// A BMP of uncompressed 24-bit rows (the kind nearly every program writes,
-// and the largest BMPs are) or of uncompressed 8-bit rows through a palette
-// is read here, row by row straight into the request's buffer: the decoder
-// library would hold the file's rows once more and the picture in its pixel
-// cache at 8 bytes a pixel. Any other BMP, one whose header and length
-// disagree (which the decoder reports as damaged), and one whose pixels name
-// a colour past its palette, is left to the decoder.
+// A BMP is read here, row by row straight into the request's buffer: the
+// decoder library would hold the file's rows once more and the picture in
+// its pixel cache at 8 bytes a pixel. Taken here: rows of 1, 4 or 8 bits
+// through a palette, 8- and 4-bit rows coded in runs, 24-bit rows, 16-bit
+// rows of 5-5-5 or 5-6-5 colours and 32-bit rows of 8-bit colours, with
+// the alpha the decoder gives them. Any other BMP, one whose header and
+// length disagree (which the decoder reports as damaged), one whose pixels
+// name a colour past its palette, runs that leave their row or the picture,
+// and R,G,B,A asked of a palette's colours, is left to the decoder.
 
 namespace {
 
@@ -616,15 +618,44 @@ uint32_t BmpLe32(std::string_view b, size_t o)
     return BmpLe16(b, o) | (BmpLe16(b, o + 2) << 16);
 }
 
+constexpr uint32_t kBmpRgb = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitFields = 3;
+
 struct PlainBmp {
     uint32_t width = 0, height = 0;
-    unsigned bits = 24;        // 24, or 8 through the palette
+    unsigned bits = 24;        // 1, 4, 8 (through the palette), 16, 24 or 32
+    uint32_t compression = kBmpRgb;
     bool topDown = false;
+    bool green6 = false;       // 16-bit rows of 5-6-5 colours
+    // What the decoder gives as alpha for 32-bit rows: the fourth byte, or
+    // none (zero) when the file names no mask for it.
+    bool alpha = false;
     size_t pixelsAt = 0, rowBytes = 0;
     size_t paletteAt = 0;      // B,G,R,0 entries
     uint32_t colours = 0;      // entries of the palette
     uint32_t xPerMetre = 0, yPerMetre = 0;
 };
+
+// The colour masks a 16- or 32-bit file names (for BI_BITFIELDS), checked
+// against the layouts read here.
+bool ReadBmpMasks(std::string_view b, uint32_t header, PlainBmp& bmp)
+{
+    if (bmp.compression != kBmpBitFields) {
+        // 5-5-5, or B,G,R and alpha (under the smallest header only).
+        bmp.alpha = bmp.bits == 32 && header == 40;
+        return true;
+    }
+    if (b.size() < 66)
+        return false;
+    const uint32_t red = BmpLe32(b, 54), green = BmpLe32(b, 58), blue = BmpLe32(b, 62);
+    const uint32_t alpha = header > 40 ? BmpLe32(b, 66) : 0;
+    if (bmp.bits == 32) {
+        bmp.alpha = alpha == 0xFF000000u;
+        return red == 0xFF0000u && green == 0xFF00u && blue == 0xFFu && (alpha == 0 || bmp.alpha);
+    }
+    bmp.green6 = green == 0x7E0u;
+    return alpha == 0 && blue == 0x1Fu &&
+           ((red == 0x7C00u && green == 0x3E0u) || (red == 0xF800u && bmp.green6));
+}
 
 bool ReadPlainBmp(std::string_view b, PlainBmp& bmp)
 {
@@ -639,25 +670,195 @@ bool ReadPlainBmp(std::string_view b, PlainBmp& bmp)
     if (width <= 0 || height == 0 || height == INT32_MIN)
         return false;
     bmp.bits = BmpLe16(b, 28);
-    if (BmpLe16(b, 26) != 1 || (bmp.bits != 24 && bmp.bits != 8) || BmpLe32(b, 30) != 0)
+    bmp.compression = BmpLe32(b, 30);
+    const bool kindRead = [&] {
+        switch (bmp.compression) {
+        case kBmpRgb: return bmp.bits == 1 || bmp.bits == 4 || bmp.bits == 8 || bmp.bits == 16 || bmp.bits == 24 ||
+                             bmp.bits == 32;
+        case kBmpRle8: return bmp.bits == 8;
+        case kBmpRle4: return bmp.bits == 4;
+        case kBmpBitFields: return bmp.bits == 16 || bmp.bits == 32;
+        default: return false;
+        }
+    }();
+    if (BmpLe16(b, 26) != 1 || !kindRead || !ReadBmpMasks(b, header, bmp))
         return false;
     bmp.width = uint32_t(width);
     bmp.height = uint32_t(height < 0 ? -int64_t(height) : height);
     bmp.topDown = height < 0;
     bmp.pixelsAt = BmpLe32(b, 10);
-    bmp.rowBytes = (size_t(bmp.width) * (bmp.bits / 8) + 3) / 4 * 4;
+    bmp.rowBytes = (size_t(bmp.width) * bmp.bits + 31) / 32 * 4;
     bmp.xPerMetre = BmpLe32(b, 38);
     bmp.yPerMetre = BmpLe32(b, 42);
-    bmp.paletteAt = size_t(14) + header;
-    if (bmp.bits == 8) {
-        bmp.colours = BmpLe32(b, 46) == 0 ? 256 : BmpLe32(b, 46);
-        if (bmp.colours > 256)
+    bmp.paletteAt = size_t(14) + header + (bmp.compression == kBmpBitFields && header == 40 ? 12 : 0);
+    if (bmp.bits <= 8) {
+        const uint32_t most = 1u << bmp.bits;
+        bmp.colours = BmpLe32(b, 46) == 0 ? most : BmpLe32(b, 46);
+        if (bmp.colours > most)
             return false;
     }
     if (bmp.pixelsAt < bmp.paletteAt + size_t(bmp.colours) * 4 || bmp.pixelsAt > b.size())
         return false;
+    if (bmp.compression == kBmpRle8 || bmp.compression == kBmpRle4)
+        return true;   // the runs are checked as they are read
     return (b.size() - bmp.pixelsAt) / bmp.rowBytes >= bmp.height;
 }
+
+// Writes the pixels of one picture row, from a row of palette indices or of
+// the file's own colours. False when an index is past the palette.
+class BmpRowWriter {
+public:
+    BmpRowWriter(const PlainBmp& bmp, const uint8_t* palette, bool rgba)
+        : m_bmp(bmp), m_palette(palette), m_channels(rgba ? 4 : 3)
+    {
+    }
+
+    // Indices, one a byte.
+    bool FromIndices(const uint8_t* in, uint8_t* out) const
+    {
+        for (uint32_t x = 0; x < m_bmp.width; ++x, out += m_channels) {
+            if (in[x] >= m_bmp.colours)
+                return false;   // the decoder says what a colour past the palette is
+            Put(out, m_palette + size_t(in[x]) * 4, 255);
+        }
+        return true;
+    }
+
+    // A row as the file holds it (not coded in runs).
+    bool FromFileRow(const uint8_t* in, uint8_t* out, uint8_t* indices) const
+    {
+        switch (m_bmp.bits) {
+        case 1: case 4: {
+            const unsigned perByte = 8 / m_bmp.bits, mask = (1u << m_bmp.bits) - 1;
+            for (uint32_t x = 0; x < m_bmp.width; ++x) {
+                const unsigned shift = 8 - m_bmp.bits * (x % perByte + 1);
+                indices[x] = uint8_t((in[x / perByte] >> shift) & mask);
+            }
+            return FromIndices(indices, out);
+        }
+        case 8:
+            return FromIndices(in, out);
+        case 16:
+            for (uint32_t x = 0; x < m_bmp.width; ++x, out += m_channels, in += 2) {
+                const unsigned v = in[0] | (unsigned(in[1]) << 8);
+                // Each field widened to 8 bits by repeating its top bits.
+                const unsigned blue = v & 0x1F;
+                const unsigned green = m_bmp.green6 ? (v >> 5) & 0x3F : (v >> 5) & 0x1F;
+                const unsigned red = m_bmp.green6 ? v >> 11 : (v >> 10) & 0x1F;
+                const uint8_t bgr[3] = {uint8_t((blue << 3) | (blue >> 2)),
+                                        uint8_t(m_bmp.green6 ? (green << 2) | (green >> 4) : (green << 3) | (green >> 2)),
+                                        uint8_t((red << 3) | (red >> 2))};
+                Put(out, bgr, 255);
+            }
+            return true;
+        case 24:
+            for (uint32_t x = 0; x < m_bmp.width; ++x, out += m_channels, in += 3)
+                Put(out, in, 255);
+            return true;
+        default:
+            for (uint32_t x = 0; x < m_bmp.width; ++x, out += m_channels, in += 4)
+                Put(out, in, m_bmp.alpha ? in[3] : 0);
+            return true;
+        }
+    }
+
+private:
+    void Put(uint8_t* out, const uint8_t* bgr, uint8_t alpha) const
+    {
+        out[0] = bgr[2];
+        out[1] = bgr[1];
+        out[2] = bgr[0];
+        if (m_channels == 4)
+            out[3] = alpha;
+    }
+
+    const PlainBmp& m_bmp;
+    const uint8_t* m_palette;
+    size_t m_channels;
+};
+
+// Rows coded in runs of 8- or 4-bit indices: each row's indices (every
+// pixel no run reaches being the first colour), then the row through the
+// palette. False when a run, a move or the codes leave their row or the
+// picture, or end before the picture does: the decoder reads those as it
+// does.
+class BmpRuns {
+public:
+    BmpRuns(std::string_view b, const PlainBmp& bmp) : m_b(b), m_bmp(bmp), m_at(bmp.pixelsAt) {}
+
+    // The next row's indices, in the file's order of rows.
+    bool NextRow(uint8_t* indices)
+    {
+        std::fill(indices, indices + m_bmp.width, uint8_t(0));
+        if (m_skipRows > 0) {
+            --m_skipRows;
+            return true;
+        }
+        uint32_t x = m_skipX;
+        m_skipX = 0;
+        if (m_ended)
+            return true;
+        const bool four = m_bmp.compression == kBmpRle4;
+        for (;;) {
+            if (m_b.size() - m_at < 2)
+                return false;
+            const unsigned count = Byte(), value = Byte();
+            if (count > 0) {
+                if (count > m_bmp.width - x)
+                    return false;
+                for (unsigned i = 0; i < count; ++i)
+                    indices[x++] = uint8_t(!four ? value : (i & 1) ? value & 0xF : value >> 4);
+                continue;
+            }
+            // The decoder reads two bytes past the picture's last code, and
+            // takes their lack for a file cut short.
+            if (value == 0)
+                return m_row + 1 < m_bmp.height || m_b.size() - m_at >= 2;   // end of the row
+            if (value == 1) {
+                m_ended = true;   // end of the picture
+                return m_b.size() - m_at >= 2;
+            }
+            if (value == 2) {
+                // A move right and down: the rows it passes keep the first colour.
+                if (m_b.size() - m_at < 2)
+                    return false;
+                const unsigned right = Byte(), down = Byte();
+                if (right > m_bmp.width - x || down >= m_bmp.height - m_row)
+                    return false;
+                x += right;
+                if (down > 0) {
+                    m_skipRows = down - 1;
+                    m_skipX = x;
+                    return true;
+                }
+                continue;
+            }
+            // Indices as they stand, padded to a whole pair of bytes.
+            const size_t bytes = four ? (value + 1) / 2 : value;
+            if (value > m_bmp.width - x || m_b.size() - m_at < bytes)
+                return false;
+            const auto* in = reinterpret_cast<const uint8_t*>(m_b.data()) + m_at;
+            for (unsigned i = 0; i < value; ++i)
+                indices[x++] = !four ? in[i] : (i & 1) ? in[i / 2] & 0xF : in[i / 2] >> 4;
+            m_at += bytes + (bytes & 1);
+            if (m_at > m_b.size())
+                return false;
+        }
+    }
+
+    // Called once a row is read, to follow the rows a move passes.
+    void RowDone() { ++m_row; }
+
+private:
+    unsigned Byte() { return uint8_t(m_b[m_at++]); }
+
+    std::string_view m_b;
+    const PlainBmp& m_bmp;
+    size_t m_at;
+    uint32_t m_row = 0;
+    uint32_t m_skipRows = 0, m_skipX = 0;
+    bool m_ended = false;
+};
 
 } // namespace
 
@@ -671,8 +872,8 @@ bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
 {
     const std::string_view b(q.data, q.size);
     PlainBmp bmp;
-    if (!ReadPlainBmp(b, bmp))
-        return false;
+    if (!ReadPlainBmp(b, bmp) || (q.rgba && bmp.bits <= 8))
+        return false;   // the decoder's alpha for a palette's colours is its own
     uint8_t* pixels = nullptr;
     result = q.allocate(q.context, bmp.width, bmp.height, &pixels);
     if (result != IMG_OK) {
@@ -680,34 +881,26 @@ bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
         return true;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(b.data());
-    const uint8_t* palette = bytes + bmp.paletteAt;
+    const BmpRowWriter writer(bmp, bytes + bmp.paletteAt, q.rgba);
+    const bool runs = bmp.compression == kBmpRle8 || bmp.compression == kBmpRle4;
+    BmpRuns coded(b, bmp);
+    std::vector<uint8_t> indices(bmp.bits <= 8 ? bmp.width : 0);
     DecodeDeadline deadline(q.stop);
-    const size_t channels = q.rgba ? 4 : 3;
-    const size_t outRow = size_t(bmp.width) * channels;
-    for (uint32_t y = 0; y < bmp.height; ++y) {
-        if ((y & 63) == 0 && !deadline.KeepGoing()) {
+    const size_t outRow = size_t(bmp.width) * (q.rgba ? 4 : 3);
+    for (uint32_t fileRow = 0; fileRow < bmp.height; ++fileRow) {
+        if ((fileRow & 63) == 0 && !deadline.KeepGoing()) {
             r.decoderFailed = true;
             result = deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
             return true;
         }
-        const uint32_t fileRow = bmp.topDown ? y : bmp.height - 1 - y;
-        const uint8_t* in = bytes + bmp.pixelsAt + fileRow * bmp.rowBytes;
+        const uint32_t y = bmp.topDown ? fileRow : bmp.height - 1 - fileRow;
         uint8_t* out = pixels + y * outRow;
-        for (uint32_t x = 0; x < bmp.width; ++x, out += channels) {
-            const uint8_t* bgr = in;
-            if (bmp.bits == 8) {
-                if (in[0] >= bmp.colours)
-                    return false;   // the decoder says what a colour past the palette is
-                bgr = palette + size_t(in[0]) * 4;
-                in += 1;
-            } else {
-                in += 3;
-            }
-            out[0] = bgr[2];
-            out[1] = bgr[1];
-            out[2] = bgr[0];
-            if (channels == 4)
-                out[3] = 255;
+        if (runs) {
+            if (!coded.NextRow(indices.data()) || !writer.FromIndices(indices.data(), out))
+                return false;
+            coded.RowDone();
+        } else if (!writer.FromFileRow(bytes + bmp.pixelsAt + fileRow * bmp.rowBytes, out, indices.data())) {
+            return false;
         }
     }
     // As the decoder reads it: per centimetre from the pixels per metre.

@@ -1,6 +1,7 @@
 // Image files: type decision, readers and writers per type code, resolution.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -897,12 +898,15 @@ TEST(ImageFiles, EveryDecoderKindIsReadOrRefusedAtTheSameSize)
     static const auto bmp24 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 24, 0, [](uint32_t, uint8_t*) {}); };
     static const auto bmp1 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 1, 0, [](uint32_t, uint8_t*) {}); };
     static const auto bmp8 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 8, 0, [](uint32_t, uint8_t*) {}); };
+    static const auto bmp32 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 32, 0, [](uint32_t, uint8_t*) {}); };
+    static const auto runs = [](uint32_t h) { return imgtest::BmpRunsFile(kW, h, 0, [](uint32_t, uint8_t*) {}); };
     static const auto tiff24 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 3, [](uint32_t, uint8_t*) {}); };
     static const auto tiff1 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 1, [](uint32_t, uint8_t*) {}); };
     static const auto gif = [](uint32_t h) { return imgtest::GifFile(kW, h, [](uint32_t, uint8_t*) {}); };
     const Case cases[] = {
         {"BMP of 24-bit rows", IMGTYPE_BMP, +bmp24}, {"BMP of 1-bit rows", IMGTYPE_BMP1, +bmp1},
         {"BMP of 8-bit palette rows", IMGTYPE_BMP_PAL, +bmp8},
+        {"BMP of 32-bit rows", IMGTYPE_BMP, +bmp32}, {"BMP of 8-bit runs", IMGTYPE_BMP_PAL, +runs},
         {"TIFF of 8-bit R,G,B", IMGTYPE_TIFF, +tiff24}, {"TIFF of 1-bit rows", IMGTYPE_TIFF1, +tiff1},
         {"GIF", IMGTYPE_GIF, +gif},
     };
@@ -1294,6 +1298,124 @@ TEST(ImageFiles, APaletteBmpReadsAsTheDecoderReadsIt)
         const int type = GetImageTypeFromBytes(c.bytes, QString());
         const Decoded decoders = ExpectTheDecodersRead(c.bytes, "BMP", type, false, c.readHere, &tw::imaging::DecodeBmp);
         ExpectAFileReadAs(c.bytes, decoders, false);
+    }
+}
+
+namespace {
+
+// A BMP written byte by byte: a header of `header` bytes (the colour masks,
+// for BI_BITFIELDS, after a 40-byte header or within a larger one), a palette
+// of `colours` entries when there is one, and the pixel data as given.
+std::string BmpOfKind(uint32_t w, int32_t h, unsigned bits, uint32_t compression, uint32_t header,
+                      std::array<uint32_t, 4> masks, uint32_t colours, const std::string& data)
+{
+    std::string info = imgtest::Le32(int32_t(header)) + imgtest::Le32(int32_t(w)) + imgtest::Le32(h) +
+                       std::string("\x01\x00", 2) + std::string{char(bits), '\0'} +
+                       imgtest::Le32(int32_t(compression)) + imgtest::Le32(int32_t(data.size())) +
+                       imgtest::Le32(2835) + imgtest::Le32(3780) + imgtest::Le32(int32_t(colours)) + imgtest::Le32(0);
+    if (compression == 3 || header > 40) {
+        for (int i = 0; i < (header > 40 ? 4 : 3); ++i)
+            info += imgtest::Le32(int32_t(masks[size_t(i)]));
+    }
+    if (info.size() < header)
+        info += std::string(header - info.size(), '\0');
+    for (uint32_t i = 0; i < colours; ++i)
+        info += std::string{char(i * 53), char(i * 97 + 7), char(i * 29 + 100), '\0'};
+    const uint32_t at = uint32_t(14 + info.size());
+    return "BM" + imgtest::Le32(int32_t(at + data.size())) + imgtest::Le32(0) + imgtest::Le32(int32_t(at)) + info +
+           data;
+}
+
+// Rows as the file holds them, padded to whole 32-bit words: each byte made
+// from its place, an index below `colours` when the rows are indices.
+std::string BmpRows(uint32_t w, uint32_t h, unsigned bits, uint32_t colours)
+{
+    const size_t rowBytes = (size_t(w) * bits + 31) / 32 * 4, used = (size_t(w) * bits + 7) / 8;
+    std::string out(rowBytes * h, '\0');
+    for (uint32_t y = 0; y < h; ++y) {
+        for (size_t i = 0; i < used; ++i) {
+            uint8_t v = uint8_t(y * 37 + i * 11 + (i * i) / 3);
+            if (bits == 4)
+                v = uint8_t(((v >> 4) % colours) << 4 | ((v & 0xF) % colours));
+            out[y * rowBytes + i] = char(v);
+        }
+    }
+    return out;
+}
+
+std::string Codes(std::initializer_list<int> bytes)
+{
+    std::string out;
+    for (const int b : bytes)
+        out += char(b);
+    return out;
+}
+
+} // namespace
+
+// Every kind of BMP the engine reads itself (rows through a palette of 1, 4
+// or 8 bits, 8- and 4-bit rows coded in runs, 16- and 32-bit rows) gives
+// what the decoder gives for the same file, with or without alpha, either
+// way up; runs that leave their row or the picture, and an index past the
+// palette, are left to the decoder.
+TEST(ImageFiles, EveryBmpKindReadsAsTheDecoderReadsIt)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    const std::array<uint32_t, 4> none{}, bgra{0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        bgr{0xFF0000, 0xFF00, 0xFF, 0}, rgb565{0xF800, 0x7E0, 0x1F, 0}, rgb555{0x7C00, 0x3E0, 0x1F, 0};
+    // 8-bit runs, 10 x 6: runs, indices as they stand (odd and even), a row
+    // ended early, a move right and down, a row filled to its end, the end.
+    const std::string rle8 = Codes({3, 5, 0, 4, 1, 2, 3, 4, 3, 7, 0, 0,   // row 0
+                                    0, 3, 9, 8, 7, 0, 0, 0,                // row 1
+                                    0, 2, 2, 1, 4, 11, 0, 0,               // rows 2 and 3
+                                    10, 2, 0, 0,                           // row 4
+                                    5, 3, 0, 0, 0, 1});                    // row 5, the end
+    // 4-bit runs, 9 x 4: runs of two alternating indices, indices as they
+    // stand (padded), a move right, the end before the last row (and the
+    // two bytes the decoder reads past it).
+    const std::string rle4 = Codes({5, 0x12, 0, 3, 0x34, 0x50, 0, 0,     // row 0
+                                    0, 5, 0xAB, 0xCD, 0xE0, 0, 4, 0x67, 0, 0,   // row 1
+                                    0, 2, 1, 0, 3, 0xAB, 0, 0,            // row 2
+                                    0, 1, 0, 0});
+    struct Case { const char* name; std::string bytes; bool readHere; };
+    const Case cases[] = {
+        {"1-bit rows", BmpOfKind(13, 5, 1, 0, 40, none, 2, BmpRows(13, 5, 1, 2)), true},
+        {"4-bit rows", BmpOfKind(11, 4, 4, 0, 40, none, 16, BmpRows(11, 4, 4, 16)), true},
+        {"4-bit rows, 9 colours", BmpOfKind(7, 3, 4, 0, 40, none, 9, BmpRows(7, 3, 4, 9)), true},
+        {"4-bit rows, top-down", BmpOfKind(5, -3, 4, 0, 40, none, 16, BmpRows(5, 3, 4, 16)), true},
+        {"16-bit rows, 5-5-5", BmpOfKind(7, 3, 16, 0, 40, none, 0, BmpRows(7, 3, 16, 0)), true},
+        {"16-bit rows, 5-6-5 fields", BmpOfKind(5, -4, 16, 3, 40, rgb565, 0, BmpRows(5, 4, 16, 0)), true},
+        {"16-bit rows, 5-5-5 fields", BmpOfKind(6, 2, 16, 3, 108, rgb555, 0, BmpRows(6, 2, 16, 0)), true},
+        {"32-bit rows", BmpOfKind(6, 4, 32, 0, 40, none, 0, BmpRows(6, 4, 32, 0)), true},
+        {"32-bit rows, top-down", BmpOfKind(3, -2, 32, 0, 40, none, 0, BmpRows(3, 2, 32, 0)), true},
+        {"32-bit fields", BmpOfKind(5, 3, 32, 3, 40, bgr, 0, BmpRows(5, 3, 32, 0)), true},
+        {"32-bit fields with alpha", BmpOfKind(4, 5, 32, 3, 124, bgra, 0, BmpRows(4, 5, 32, 0)), true},
+        {"32-bit rows, a version 5 header", BmpOfKind(4, 2, 32, 0, 124, bgra, 0, BmpRows(4, 2, 32, 0)), true},
+        {"32-bit rows, a version 4 header", BmpOfKind(3, 3, 32, 0, 108, none, 0, BmpRows(3, 3, 32, 0)), true},
+        {"32-bit fields, a version 4 header", BmpOfKind(3, 2, 32, 3, 108, bgr, 0, BmpRows(3, 2, 32, 0)), true},
+        {"8-bit runs", BmpOfKind(10, 6, 8, 1, 40, none, 16, rle8), true},
+        {"8-bit runs, top-down", BmpOfKind(10, -6, 8, 1, 40, none, 16, rle8), true},
+        {"4-bit runs", BmpOfKind(9, 4, 4, 2, 40, none, 16, rle4), true},
+        {"a run past its row", BmpOfKind(4, 2, 8, 1, 40, none, 16, Codes({6, 1, 0, 0, 0, 1})), false},
+        {"a move below the picture", BmpOfKind(4, 2, 8, 1, 40, none, 16, Codes({2, 1, 0, 2, 0, 3, 0, 1})), false},
+        {"runs that end early", BmpOfKind(4, 3, 8, 1, 40, none, 16, Codes({4, 1, 0, 0})), false},
+        {"nothing past the end of the runs", BmpOfKind(4, 2, 8, 1, 40, none, 16, Codes({4, 1, 0, 0, 4, 2, 0, 1})), false},
+        {"an index past the palette", BmpOfKind(4, 2, 4, 0, 40, none, 3, BmpRows(4, 2, 4, 16)), false},
+    };
+    for (const Case& c : cases) {
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (alpha ? ", R,G,B,A" : ", R,G,B"));
+            const int type = GetImageTypeFromBytes(c.bytes, QString());
+            // The decoder's alpha for a palette's colours is left to it.
+            const bool indexed = uint8_t(c.bytes[28]) <= 8;
+            const Decoded decoders = ExpectTheDecodersRead(c.bytes, "BMP", type, alpha, c.readHere && !(alpha && indexed),
+                                                           &tw::imaging::DecodeBmp);
+            if (c.readHere)
+                EXPECT_EQ(decoders.result, int(IMG_OK));
+            if (!alpha)
+                ExpectAFileReadAs(c.bytes, decoders, false);
+        }
     }
 }
 

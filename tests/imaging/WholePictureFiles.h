@@ -25,9 +25,9 @@ inline std::string Le32Of(uint32_t v)
 } // namespace detail
 
 // An uncompressed BMP (BITMAPINFOHEADER) of 24-bit rows, bottom-up; of
-// 8-bit rows through a palette of 256 greys (fill gives one index a pixel)
-// when bits is 8; or of 1-bit rows (two colours, every pixel the first) when
-// bits is 1.
+// 32-bit rows (B,G,R and a zero byte) when bits is 32; of 8-bit rows through
+// a palette of 256 greys (fill gives one index a pixel) when bits is 8; or of
+// 1-bit rows (two colours, every pixel the first) when bits is 1.
 template <typename Fill>
 std::string BmpFile(uint32_t width, uint32_t height, int bits, uint32_t perMetre, Fill fill)
 {
@@ -50,17 +50,68 @@ std::string BmpFile(uint32_t width, uint32_t height, int bits, uint32_t perMetre
     for (uint32_t i = 0; i < height; ++i) {
         if (bits == 8)
             fill(height - 1 - i, reinterpret_cast<uint8_t*>(row.data()));
-        if (bits == 24) {
+        if (bits == 24 || bits == 32) {
+            const size_t step = size_t(bits) / 8;
             fill(height - 1 - i, rgb.data());
             for (uint32_t x = 0; x < width; ++x) {
-                row[size_t(x) * 3] = char(rgb[size_t(x) * 3 + 2]);
-                row[size_t(x) * 3 + 1] = char(rgb[size_t(x) * 3 + 1]);
-                row[size_t(x) * 3 + 2] = char(rgb[size_t(x) * 3]);
+                row[x * step] = char(rgb[size_t(x) * 3 + 2]);
+                row[x * step + 1] = char(rgb[size_t(x) * 3 + 1]);
+                row[x * step + 2] = char(rgb[size_t(x) * 3]);
             }
         }
         out += row;
     }
     return out;
+}
+
+// A BMP of 8-bit rows coded in runs (BI_RLE8) through a palette of 256
+// greys, bottom-up, fill giving one index a pixel: a run for each stretch of
+// equal indices, the indices as they stand between them, each row ended and
+// the picture ended as the format says.
+template <typename Fill>
+std::string BmpRunsFile(uint32_t width, uint32_t height, uint32_t perMetre, Fill fill)
+{
+    using namespace detail;
+    std::string codes;
+    std::vector<uint8_t> row(width);
+    for (uint32_t i = 0; i < height; ++i) {
+        fill(height - 1 - i, row.data());
+        uint32_t x = 0;
+        const auto runAt = [&](uint32_t at) {
+            uint32_t n = 1;
+            while (at + n < width && n < 255 && row[at + n] == row[at])
+                ++n;
+            return n;
+        };
+        while (x < width) {
+            uint32_t n = runAt(x);
+            if (n >= 2 || width - x < 3) {
+                codes += char(n);
+                codes += char(row[x]);
+                x += n;
+                continue;
+            }
+            // Indices as they stand, up to the next run of two or more.
+            n = 0;
+            while (x + n < width && n < 255 && (n < 3 || runAt(x + n) < 2))
+                ++n;
+            codes += '\0';
+            codes += char(n);
+            codes.append(reinterpret_cast<const char*>(row.data() + x), n);
+            if (n & 1)
+                codes += '\0';
+            x += n;
+        }
+        codes += std::string("\0\0", 2);
+    }
+    codes += std::string("\0\1", 2);
+    const uint32_t at = 14 + 40 + 256 * 4;
+    std::string out = "BM" + Le32Of(uint32_t(at + codes.size())) + Le32Of(0) + Le32Of(at) + Le32Of(40) +
+                      Le32Of(width) + Le32Of(height) + Le16Of(1) + Le16Of(8) + Le32Of(1) +
+                      Le32Of(uint32_t(codes.size())) + Le32Of(perMetre) + Le32Of(perMetre) + Le32Of(256) + Le32Of(0);
+    for (uint32_t i = 0; i < 256; ++i)
+        out += std::string{char(i), char(i), char(i), '\0'};
+    return out + codes;
 }
 
 // An uncompressed TIFF in one strip: 8-bit R,G,B (samples 3) or 1-bit
