@@ -1,15 +1,40 @@
 // Decodes arbitrary bytes as an image file: once by its signature and once as
 // a format chosen by the first byte (the type code a file name would give).
-// Nothing may crash or abort; a result other than 0 leaves no picture.
+// Nothing may crash or abort; a result other than 0 leaves no picture. A BMP
+// is read once more from a file (whose rows are read from the file as they
+// are needed), giving what it gave read from memory.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include <QFile>
+#include <QString>
 
 #include "../tests/imaging/DeclaredSizeFiles.h"
 #include "../tests/imaging/HugePictureFiles.h"
 #include "../tests/imaging/WholePictureFiles.h"
 #include "FuzzSeeds.h"
 #include "imaging/ISImageEx.h"
+
+namespace {
+
+// A file in a folder of the target's own, written with the bytes given.
+QString FileOf(const uint8_t* data, size_t size)
+{
+    static const QString path = [] {
+        char folder[] = "/tmp/fuzz_image_file.XXXXXX";
+        return QString::fromLocal8Bit(mkdtemp(folder)) + QStringLiteral("/input.bmp");
+    }();
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        __builtin_trap();
+    return path;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int r = img.LoadFromMemory(data + 1, size - 1, t);
         if (r != IMG_OK && !img.IsEmpty())
             __builtin_trap();
+        if ((t == IMGTYPE_UNKNOWN || t == IMGTYPE_BMP) && size - 1 >= 54 && data[1] == 'B' && data[2] == 'M') {
+            CISImageEx fromFile;
+            fromFile.m_nDesiredWidth = data[1];
+            fromFile.m_nDesiredHeight = data[1];
+            if (fromFile.Load(FileOf(data + 1, size - 1), t) != r || fromFile.ByteSize() != img.ByteSize() ||
+                (r == IMG_OK && std::string(reinterpret_cast<const char*>(fromFile.Pixels()), fromFile.ByteSize()) !=
+                                    std::string(reinterpret_cast<const char*>(img.Pixels()), img.ByteSize())))
+                __builtin_trap();
+        }
     }
     return 0;
 }

@@ -6,11 +6,15 @@
 #include "imaging/ImageFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +26,7 @@
 #include "imaging/MagickCodec.h"
 #include "imaging/WebPDecoder.h"
 #include "platform/FileIO.h"
+#include "platform/UnreadFiles.h"
 
 namespace {
 
@@ -320,11 +325,11 @@ bool FitsFileRead(uint64_t w, uint64_t h, unsigned bytesPerPixel, uint64_t besid
 // its compressions does) against the bytes there are. A header that claims
 // more is a file cut short or made up, refused before the decoder allocates
 // the picture. Formats without such a bound pass.
-bool BytesCanHold(std::string_view b, int type, uint64_t w, uint64_t h)
+// b holds the file's first bytes, size is its length.
+bool BytesCanHold(std::string_view b, uint64_t size, int type, uint64_t w, uint64_t h)
 {
     auto at = [b](size_t i) { return i < b.size() ? uint64_t(uint8_t(b[i])) : uint64_t(0); };
     const uint64_t pixels = w * h;
-    const uint64_t size = b.size();
     switch (type) {
     case IMGTYPE_TGA: case IMGTYPE_TGA_PAL: case IMGTYPE_TGA32: {
         const uint64_t palette = at(1) ? uint64_t(Le16(b, 5)) * ((at(7) + 7) / 8) : 0;
@@ -874,13 +879,20 @@ struct ImageFileAccess {
         }
     }
 
-    static int ReadFromSource(CISImageEx& img, std::string_view bytes, int type);
+    // With fileRows, bytes are the file's first bytes only, a plain BMP's
+    // rows being read from the file (see tw::imaging::FileRows); a file
+    // that reader leaves to the decoder is left unread, leftToWholeFile set.
+    static int ReadFromSource(CISImageEx& img, std::string_view bytes, int type,
+                              tw::imaging::FileRows* fileRows = nullptr, bool* leftToWholeFile = nullptr);
+    static bool LoadBmpRows(CISImageEx& img, const QString& path, int type, int& result);
     static int LoadBySignature(CISImageEx& img, std::string_view bytes);
     static int LoadBytes(CISImageEx& img, std::string_view bytes, const QString& path, int type);
 };
 
-int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int type)
+int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int type,
+                                    tw::imaging::FileRows* fileRows, bool* leftToWholeFile)
 {
+    const uint64_t fileSize = fileRows ? fileRows->size : uint64_t(bytes.size());
     if (img.m_bPngAlpha && type == IMGTYPE_PNG)
         type = IMGTYPE_PNG_ALPHA;
     const char* coder = CoderFor(type);
@@ -898,11 +910,13 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     const bool jpegHeader = jpeg && ReadJpegInfo(bytes, jpegInfo);
     // Every read holds the file's bytes beside the picture while it reads,
     // and a PNG the copy of its chunks that is decoded (a damaged one is
-    // refused below).
+    // refused below). A BMP whose rows are read from its file holds only a
+    // block of them, but is held to the same limit: whether a picture opens
+    // does not hang on the way it is read.
     uint64_t pngCopy = 0;
     if (png && !PngChunksForDecoder(bytes, nullptr, pngCopy))
         pngCopy = 0;
-    const uint64_t held = uint64_t(bytes.size()) + pngCopy;
+    const uint64_t held = fileSize + pngCopy;
     if (HeaderSize(bytes, type, headerW, headerH)) {
         // What reading the picture (a JPEG scaled down by f) takes. A JPEG
         // or PNG is read straight into the picture; a JPEG that keeps all its
@@ -927,7 +941,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             PostReadDepth(img);
             return IMG_TOO_LARGE;
         }
-        if (!BytesCanHold(bytes, type, headerW, headerH) || (jpegHeader && !JpegBytesCanHold(bytes, jpegInfo))) {
+        if (!BytesCanHold(bytes, fileSize, type, headerW, headerH) || (jpegHeader && !JpegBytesCanHold(bytes, jpegInfo))) {
             PostReadDepth(img);
             return IMG_DAMAGED;
         }
@@ -951,7 +965,9 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     // straight into the picture, without the decoder's cache. The module's
     // limits hold for every kind it reads, those too: without the module
     // none of them is read.
-    const bool plainBmp = IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}) && tw::imaging::IsPlainBmp(bytes);
+    const bool plainBmp =
+        IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}) &&
+        (fileRows ? tw::imaging::HasPlainBmpRows(bytes, fileSize) : tw::imaging::IsPlainBmp(bytes));
     const tw::imaging::MagickCodec* codec = nullptr;
     if (!jpeg && !png) {
         tw::imaging::EnsureDecoder();
@@ -999,8 +1015,15 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         // A plain BMP, a GIF and the common TIFFs are read straight into the
         // picture; what those readers leave is the decoder's.
         int read = IMG_OK;
-        if (plainBmp && tw::imaging::DecodeBmp(request, decoded, read))
+        if (plainBmp && (fileRows ? tw::imaging::DecodeBmpFromFile(request, decoded, read, *fileRows)
+                                  : tw::imaging::DecodeBmp(request, decoded, read)))
             return read;
+        if (fileRows) {
+            // The decoder needs the whole file.
+            *leftToWholeFile = true;
+            decoded.decoderFailed = true;
+            return int(IMG_NOT_READ);
+        }
         if (type == IMGTYPE_GIF && tw::imaging::DecodeGif(request, decoded, read))
             return read;
         if (IsType(type, {IMGTYPE_TIFF, IMGTYPE_TIFF_PAL, IMGTYPE_TIFF32, IMGTYPE_TIFF1}) &&
@@ -1158,6 +1181,81 @@ int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QS
     return r;
 }
 
+namespace {
+
+// n bytes of fd at offset; false on an I/O error or an end before them.
+bool ReadFileAt(int fd, uint64_t offset, uint8_t* buffer, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, buffer, n, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buffer += got;
+        offset += uint64_t(got);
+        n -= size_t(got);
+    }
+    return true;
+}
+
+} // namespace
+
+// A plain BMP of rows as they stand is read from its file a block of rows at
+// a time, its bytes never held whole beside the picture. False when the file
+// is not one of those (or its first bytes do not read): the caller reads the
+// whole file as for every other picture, as if this had never been tried.
+bool ImageFileAccess::LoadBmpRows(CISImageEx& img, const QString& path, int type, int& result)
+{
+    if (type != IMGTYPE_UNKNOWN && !IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > tw::imaging::kMaxImageFileBytes)
+        return false;
+    tw::imaging::FileRows rows;
+    rows.size = uint64_t(st.st_size);
+    std::string head(size_t(std::min<uint64_t>(rows.size, tw::imaging::FileRows::kHeadBytes)), '\0');
+    if (!ReadFileAt(fd, 0, reinterpret_cast<uint8_t*>(head.data()), head.size()))
+        return false;
+    if (type == IMGTYPE_UNKNOWN)
+        type = GetImageTypeFromBytes(head, path);
+    if (!IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}) || !tw::imaging::HasPlainBmpRows(head, rows.size))
+        return false;
+    int readError = 0;   // errno of a failed read, 0 for one cut short
+    rows.readAt = [fd, &readError](uint64_t offset, uint8_t* buffer, size_t n) {
+        errno = 0;
+        if (ReadFileAt(fd, offset, buffer, n))
+            return true;
+        readError = errno;
+        return false;
+    };
+    const bool alpha = img.HasAlpha();
+    bool leftToWholeFile = false;
+    result = ReadFromSource(img, head, type, &rows, &leftToWholeFile);
+    if (leftToWholeFile || rows.failed) {
+        // Nothing of this read stays: the picture as a failed read of the whole file leaves it.
+        img.Free();
+        img.SetAlphaFlag(alpha);
+        if (leftToWholeFile)
+            return false;
+        tw::noteFileRead(path, false,
+                         readError ? QString::fromLocal8Bit(std::strerror(readError)) : QStringLiteral("The read was cut short"),
+                         tw::ReadFailure::CallerSays);
+        result = IMG_NOT_READ;
+        return true;
+    }
+    tw::noteFileRead(path, true);
+    img.SetSourcePath(path);
+    return true;
+}
+
 int CISImageEx::Load(const QString& path, int type)
 {
     Free();
@@ -1181,6 +1279,10 @@ int CISImageEx::Load(const QString& path, int type)
             return IMG_NOT_READ;
         return ImageFileAccess::LoadBytes(*this, bytes, path, IMGTYPE_WEBP);
     }
+    // A plain BMP's rows are read from the file straight into the picture.
+    int streamed = IMG_OK;
+    if (ImageFileAccess::LoadBmpRows(*this, path, type, streamed))
+        return streamed;
     if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, &error, tw::ReadFailure::CallerSays))
         return QFileInfo::exists(path) ? IMG_NOT_READ : (type == IMGTYPE_UNKNOWN ? IMG_EMPTY_OR_UNKNOWN : IMG_NO_FILE);
     return ImageFileAccess::LoadBytes(*this, bytes, path, type);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -105,8 +106,26 @@ int DecodePng(const DecodeRequest& q, DecodeResult& r);
 // the decoder reads it as it does (any other BMP, one whose pixels name a
 // colour past the palette, runs that leave their row or the picture),
 // whatever was allocated being the decoder's to allocate again.
+//
+// Read from a file, such a BMP of rows as they stand (not in runs) is not
+// held whole: the request's data are the file's first bytes (its header and
+// palette), and its rows are read from the file a block at a time straight
+// into the picture. A read that fails or ends early ends the decode with
+// IMG_NOT_READ (failed set), the picture freed.
+struct FileRows {
+    static constexpr size_t kBlockBytes = size_t(1) << 20;   // rows read at a time, at most (one row at least)
+    static constexpr size_t kHeadBytes = size_t(64) << 10;   // the first bytes held (the rows must start within them)
+    uint64_t size = 0;                                       // the file's length
+    // n bytes at offset into buffer; false on an I/O error or an end before them.
+    std::function<bool(uint64_t offset, uint8_t* buffer, size_t n)> readAt;
+    bool failed = false;
+};
 bool IsPlainBmp(std::string_view bytes);
+// Whether a file of size bytes, head being its first min(size, kHeadBytes),
+// is a plain BMP of rows as they stand.
+bool HasPlainBmpRows(std::string_view head, uint64_t size);
 bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result);
+bool DecodeBmpFromFile(const DecodeRequest& q, DecodeResult& r, int& result, FileRows& fileRows);
 // A GIF's first picture is read here too, giving what the decoder gives for
 // it: true when it was read or refused here (its result in result); false
 // when the file is one only the decoder reads as it does (RasterDecoders.cpp

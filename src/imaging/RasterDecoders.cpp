@@ -657,14 +657,17 @@ bool ReadBmpMasks(std::string_view b, uint32_t header, PlainBmp& bmp)
            ((red == 0x7C00u && green == 0x3E0u) || (red == 0xF800u && bmp.green6));
 }
 
-bool ReadPlainBmp(std::string_view b, PlainBmp& bmp)
+// b holds the file's first bytes (all of them, or its first
+// FileRows::kHeadBytes), size is the file's length: a file whose rows begin
+// past b is not taken.
+bool ReadPlainBmp(std::string_view b, uint64_t size, PlainBmp& bmp)
 {
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
         return false;
     const uint32_t header = BmpLe32(b, 14);
     if (header != 40 && header != 108 && header != 124)
         return false;
-    if (BmpLe32(b, 2) != b.size() || size_t(14) + header > b.size())
+    if (BmpLe32(b, 2) != size || size_t(14) + header > b.size())
         return false;
     const int32_t width = int32_t(BmpLe32(b, 18)), height = int32_t(BmpLe32(b, 22));
     if (width <= 0 || height == 0 || height == INT32_MIN)
@@ -701,7 +704,7 @@ bool ReadPlainBmp(std::string_view b, PlainBmp& bmp)
         return false;
     if (bmp.compression == kBmpRle8 || bmp.compression == kBmpRle4)
         return true;   // the runs are checked as they are read
-    return (b.size() - bmp.pixelsAt) / bmp.rowBytes >= bmp.height;
+    return (size - bmp.pixelsAt) / bmp.rowBytes >= bmp.height;
 }
 
 // Writes the pixels of one picture row, from a row of palette indices or of
@@ -865,15 +868,26 @@ private:
 bool IsPlainBmp(std::string_view bytes)
 {
     PlainBmp bmp;
-    return ReadPlainBmp(bytes, bmp);
+    return ReadPlainBmp(bytes, bytes.size(), bmp);
 }
 
-bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
+bool HasPlainBmpRows(std::string_view head, uint64_t size)
+{
+    PlainBmp bmp;
+    return ReadPlainBmp(head, size, bmp) && bmp.compression != kBmpRle8 && bmp.compression != kBmpRle4;
+}
+
+namespace {
+
+bool ReadBmp(const DecodeRequest& q, DecodeResult& r, int& result, FileRows* fileRows)
 {
     const std::string_view b(q.data, q.size);
     PlainBmp bmp;
-    if (!ReadPlainBmp(b, bmp) || (q.rgba && bmp.bits <= 8))
+    if (!ReadPlainBmp(b, fileRows ? fileRows->size : b.size(), bmp) || (q.rgba && bmp.bits <= 8))
         return false;   // the decoder's alpha for a palette's colours is its own
+    const bool runs = bmp.compression == kBmpRle8 || bmp.compression == kBmpRle4;
+    if (fileRows && runs)
+        return false;
     uint8_t* pixels = nullptr;
     result = q.allocate(q.context, bmp.width, bmp.height, &pixels);
     if (result != IMG_OK) {
@@ -882,9 +896,12 @@ bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(b.data());
     const BmpRowWriter writer(bmp, bytes + bmp.paletteAt, q.rgba);
-    const bool runs = bmp.compression == kBmpRle8 || bmp.compression == kBmpRle4;
     BmpRuns coded(b, bmp);
     std::vector<uint8_t> indices(bmp.bits <= 8 ? bmp.width : 0);
+    // Rows read from the file come a block of whole rows at a time.
+    const uint32_t blockRows =
+        fileRows ? uint32_t(std::clamp<size_t>(FileRows::kBlockBytes / bmp.rowBytes, 1, bmp.height)) : 0;
+    std::vector<uint8_t> block(size_t(blockRows) * bmp.rowBytes);
     DecodeDeadline deadline(q.stop);
     const size_t outRow = size_t(bmp.width) * (q.rgba ? 4 : 3);
     for (uint32_t fileRow = 0; fileRow < bmp.height; ++fileRow) {
@@ -899,7 +916,21 @@ bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
             if (!coded.NextRow(indices.data()) || !writer.FromIndices(indices.data(), out))
                 return false;
             coded.RowDone();
-        } else if (!writer.FromFileRow(bytes + bmp.pixelsAt + fileRow * bmp.rowBytes, out, indices.data())) {
+        } else if (fileRows) {
+            const uint32_t inBlock = fileRow % blockRows;
+            if (inBlock == 0) {
+                const size_t n = size_t(std::min(blockRows, bmp.height - fileRow)) * bmp.rowBytes;
+                if (!fileRows->readAt(bmp.pixelsAt + uint64_t(fileRow) * bmp.rowBytes, block.data(), n)) {
+                    // Never half a picture: the file is unread.
+                    fileRows->failed = true;
+                    r.decoderFailed = true;
+                    result = IMG_NOT_READ;
+                    return true;
+                }
+            }
+            if (!writer.FromFileRow(block.data() + size_t(inBlock) * bmp.rowBytes, out, indices.data()))
+                return false;
+        } else if (!writer.FromFileRow(bytes + bmp.pixelsAt + size_t(fileRow) * bmp.rowBytes, out, indices.data())) {
             return false;
         }
     }
@@ -909,6 +940,18 @@ bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
     r.resolutionUnit = RESUNIT_CM;
     result = IMG_OK;
     return true;
+}
+
+} // namespace
+
+bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
+{
+    return ReadBmp(q, r, result, nullptr);
+}
+
+bool DecodeBmpFromFile(const DecodeRequest& q, DecodeResult& r, int& result, FileRows& fileRows)
+{
+    return ReadBmp(q, r, result, &fileRows);
 }
 
 } // namespace tw::imaging

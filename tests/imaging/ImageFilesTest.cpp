@@ -36,6 +36,8 @@
 #include "imaging/PictureBudget.h"
 #include "imaging/WebPDecoder.h"
 #include "platform/FileIO.h"
+#include "platform/UnreadFiles.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -1416,6 +1418,112 @@ TEST(ImageFiles, EveryBmpKindReadsAsTheDecoderReadsIt)
             if (!alpha)
                 ExpectAFileReadAs(c.bytes, decoders, false);
         }
+    }
+}
+
+namespace {
+
+// A 24-bit BMP of rows larger than the blocks a file's rows are read in.
+std::string BmpOfSeveralBlocks()
+{
+    return BmpOfKind(1001, 700, 24, 0, 40, {}, 0, BmpRows(1001, 700, 24, 0));
+}
+
+} // namespace
+
+// A BMP read from its file (its rows from the file as they are needed) gives
+// what the same bytes give read from memory: every kind of rows, rows of
+// several blocks, and the files whose rows are not read that way (runs, an
+// index past the palette, rows that start far into the file, a file shorter
+// than its header says).
+TEST(ImageFiles, EveryBmpKindReadsFromItsFileAsFromMemory)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    const std::array<uint32_t, 4> none{}, bgra{0xFF0000, 0xFF00, 0xFF, 0xFF000000}, rgb565{0xF800, 0x7E0, 0x1F, 0};
+    const std::string rows24 = BmpOfKind(7, 3, 24, 0, 40, none, 0, BmpRows(7, 3, 24, 0));
+    std::string farRows = BmpOfKind(9, 4, 8, 0, 40, none, 256, BmpRows(9, 4, 8, 256));
+    {
+        // 100 KB between the palette and the rows.
+        const uint32_t at = 14 + 40 + 256 * 4, gap = 100 << 10;
+        farRows.insert(at, std::string(gap, '\0'));
+        farRows.replace(10, 4, imgtest::Le32(int32_t(at + gap)));
+        farRows.replace(2, 4, imgtest::Le32(int32_t(farRows.size())));
+    }
+    const std::string severalBlocks = BmpOfSeveralBlocks();
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"1-bit rows", BmpOfKind(13, 5, 1, 0, 40, none, 2, BmpRows(13, 5, 1, 2))},
+        {"4-bit rows", BmpOfKind(11, 4, 4, 0, 40, none, 16, BmpRows(11, 4, 4, 16))},
+        {"8-bit rows", BmpOfKind(9, 4, 8, 0, 40, none, 256, BmpRows(9, 4, 8, 256))},
+        {"16-bit rows, 5-6-5 fields, top-down", BmpOfKind(5, -4, 16, 3, 40, rgb565, 0, BmpRows(5, 4, 16, 0))},
+        {"24-bit rows", rows24},
+        {"32-bit rows", BmpOfKind(6, 4, 32, 0, 40, none, 0, BmpRows(6, 4, 32, 0))},
+        {"32-bit fields with alpha", BmpOfKind(4, 5, 32, 3, 124, bgra, 0, BmpRows(4, 5, 32, 0))},
+        {"24-bit rows of several blocks", severalBlocks},
+        {"32-bit rows of several blocks, top-down", BmpOfKind(700, -900, 32, 0, 40, none, 0, BmpRows(700, 900, 32, 0))},
+        {"8-bit runs", BmpOfKind(4, 2, 8, 1, 40, none, 16, Codes({4, 1, 0, 0, 4, 2, 0, 1, 0, 0}))},
+        {"an index past the palette", BmpOfKind(4, 2, 4, 0, 40, none, 3, BmpRows(4, 2, 4, 16))},
+        {"rows far into the file", farRows},
+        {"rows cut short", rows24.substr(0, rows24.size() - 5)},
+        {"rows of several blocks cut short", severalBlocks.substr(0, severalBlocks.size() - 3004 * 400)},
+    };
+    twtest::TempDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.write(QStringLiteral("picture.bmp"), c.bytes);
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (alpha ? ", R,G,B,A" : ", R,G,B"));
+            CISImageEx fromMemory, fromFile;
+            fromMemory.m_bBmpAlpha = fromFile.m_bBmpAlpha = alpha;
+            const int expected = fromMemory.LoadFromMemory(c.bytes.data(), c.bytes.size());
+            EXPECT_EQ(fromFile.Load(path), expected);
+            EXPECT_EQ(fromFile.IsEmpty(), fromMemory.IsEmpty());
+            EXPECT_EQ(fromFile.Width(), fromMemory.Width());
+            EXPECT_EQ(fromFile.Height(), fromMemory.Height());
+            EXPECT_EQ(fromFile.BitsPerPixel(), fromMemory.BitsPerPixel());
+            EXPECT_TRUE(imgtest::Bytes(fromFile) == imgtest::Bytes(fromMemory));
+            EXPECT_EQ(fromFile.HasAlpha(), fromMemory.HasAlpha());
+            EXPECT_EQ(fromFile.TypeCode(), fromMemory.TypeCode());
+            EXPECT_DOUBLE_EQ(fromFile.ReadResolutionX(), fromMemory.ReadResolutionX());
+            EXPECT_DOUBLE_EQ(fromFile.ReadResolutionY(), fromMemory.ReadResolutionY());
+            EXPECT_EQ(fromFile.ReadResolutionUnit(), fromMemory.ReadResolutionUnit());
+            EXPECT_FALSE(tw::isReadFailure(path));
+        }
+    }
+}
+
+// A BMP whose file fails to read, from its first byte or part-way through
+// its rows, is not read: no picture (not the one held before, not half of
+// this one), the failed read remembered; once the file reads again, it reads
+// whole.
+TEST(ImageFiles, ABmpWhoseFileFailsToReadIsNotRead)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    const std::string bytes = BmpOfSeveralBlocks();
+    const qint64 rowsAt = 14 + 40, rowBytes = 3004;
+    struct Case { const char* name; qint64 from; };
+    const Case cases[] = {
+        {"from its first byte", 0},
+        {"in its first row", rowsAt + 10},
+        {"past its first block of rows", rowsAt + rowBytes * 500},
+        {"in its last row", qint64(bytes.size()) - 1},
+    };
+    twtest::TempDir dir;
+    const QString path = dir.write(QStringLiteral("picture.bmp"), bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        imgtest::MakePattern(img, 20, 10, 24);
+        {
+            const twtest::FailingReads failing(path, c.from);
+            EXPECT_EQ(img.Load(path), int(IMG_NOT_READ));
+            EXPECT_TRUE(img.IsEmpty());
+            EXPECT_TRUE(tw::isReadFailure(path));
+        }
+        EXPECT_EQ(img.Load(path), int(IMG_OK));
+        EXPECT_EQ(img.Height(), 700u);
+        EXPECT_FALSE(tw::isReadFailure(path));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,7 @@ std::atomic<bool> g_armed{false};
 std::atomic<int> g_failed{0};
 dev_t g_device = 0;
 ino_t g_inode = 0;
+std::atomic<int64_t> g_from{0};   // the bytes before it read
 
 // The mappings of the failing file: bringing their pages in fails as the disk
 // would make it fail.
@@ -39,7 +41,7 @@ bool isFailingFile(int fd)
 // one the program and the shared libraries find first).
 extern "C" ssize_t read(int fd, void* buffer, size_t count)
 {
-    if (isFailingFile(fd)) {
+    if (isFailingFile(fd) && (g_from.load() == 0 || ::lseek(fd, 0, SEEK_CUR) + int64_t(count) > g_from.load())) {
         g_failed.fetch_add(1);
         errno = EIO;
         return -1;
@@ -49,7 +51,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset)
 {
-    if (isFailingFile(fd)) {
+    if (isFailingFile(fd) && (g_from.load() == 0 || int64_t(offset) + int64_t(count) > g_from.load())) {
         g_failed.fetch_add(1);
         errno = EIO;
         return -1;
@@ -109,7 +111,7 @@ extern "C" int madvise(void* address, size_t length, int advice)
 
 namespace twtest {
 
-FailingReads::FailingReads(const QString& path)
+FailingReads::FailingReads(const QString& path, qint64 from)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -117,6 +119,7 @@ FailingReads::FailingReads(const QString& path)
     g_device = st.st_dev;
     g_inode = st.st_ino;
     g_failed = 0;
+    g_from = from;
     {
         std::lock_guard<std::mutex> lock(g_mapsMutex);
         g_maps.clear();

@@ -7,14 +7,16 @@
 // every name and every descriptor of it fails). Opening it, its size and
 // mapping it still work, but bringing a mapping's pages in from the disk
 // (madvise MADV_POPULATE_READ) fails with EFAULT, as it does where a page
-// cannot be read. Other files are read as always.
+// cannot be read. Other files are read as always. Given from, the file's
+// bytes before that offset still read, and a read that reaches past it fails,
+// as on a disk that fails part-way through a file.
 #include <QString>
 
 namespace twtest {
 
 class FailingReads {
 public:
-    explicit FailingReads(const QString& path);
+    explicit FailingReads(const QString& path, qint64 from = 0);
     ~FailingReads();
     FailingReads(const FailingReads&) = delete;
     FailingReads& operator=(const FailingReads&) = delete;
