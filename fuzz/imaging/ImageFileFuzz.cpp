@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QString>
 
@@ -24,8 +26,14 @@ namespace {
 QString FileOf(const uint8_t* data, size_t size)
 {
     static const QString path = [] {
-        char folder[] = "/tmp/fuzz_image_file.XXXXXX";
-        return QString::fromLocal8Bit(mkdtemp(folder)) + QStringLiteral("/input.bmp");
+        static char folder[] = "/tmp/fuzz_image_file.XXXXXX";
+        if (!mkdtemp(folder))
+            __builtin_trap();
+        std::atexit([] {
+            QFile::remove(QString::fromLocal8Bit(folder) + QStringLiteral("/input.bmp"));
+            ::rmdir(folder);
+        });
+        return QString::fromLocal8Bit(folder) + QStringLiteral("/input.bmp");
     }();
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
