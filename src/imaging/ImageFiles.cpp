@@ -1209,7 +1209,14 @@ bool ImageFileAccess::LoadBmpRows(CISImageEx& img, const QString& path, int type
 {
     if (type != IMGTYPE_UNKNOWN && !IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}))
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read in parts: a pipe or a device gives its
+    // bytes once, to the whole-file read. Looked at before it is opened, as
+    // opening a pipe waits for its writer.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     const struct Closer {
