@@ -926,68 +926,6 @@ TEST(ImageFiles, EveryDecoderKindIsReadOrRefusedAtTheSameSize)
     }
 }
 
-// A BMP of uncompressed 24-bit rows, which the engine reads itself, gives
-// what the decoder gives for the same file: the same pixels, with or without
-// alpha, either way up, of any row padding, and the same resolution.
-TEST(ImageFiles, APlainBmpReadsAsTheDecoderReadsIt)
-{
-    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
-    ASSERT_NE(codec, nullptr);
-    tw::imaging::EnsureDecoder();
-    struct Case { const char* name; uint32_t w, h; uint32_t perMetre; bool topDown; uint32_t header; };
-    const Case cases[] = {
-        {"1 x 1", 1, 1, 0, false, 40},          {"odd width", 5, 3, 2835, false, 40},
-        {"two pixels of padding", 6, 4, 3780, false, 40}, {"top-down", 7, 5, 2835, true, 40},
-        {"a version 4 header", 9, 2, 1, false, 108},      {"a version 5 header", 3, 9, 0, true, 124},
-    };
-    for (const Case& c : cases) {
-        std::string bytes = imgtest::BmpFile(c.w, c.h, 24, c.perMetre, [&](uint32_t y, uint8_t* row) {
-            for (uint32_t i = 0; i < c.w * 3; ++i)
-                row[i] = uint8_t(y * 37 + i * 11);
-        });
-        if (c.topDown)
-            bytes.replace(22, 4, imgtest::Le32(-int32_t(c.h)));
-        if (c.header != 40) {
-            // The larger header: its fields past the first 40 bytes are zeros.
-            bytes.insert(54, std::string(c.header - 40, '\0'));
-            bytes.replace(14, 4, imgtest::Le32(int32_t(c.header)));
-            bytes.replace(10, 4, imgtest::Le32(int32_t(14 + c.header)));
-            bytes.replace(2, 4, imgtest::Le32(int32_t(bytes.size())));
-        }
-        ASSERT_TRUE(tw::imaging::IsPlainBmp(bytes)) << c.name;
-        for (const bool alpha : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.name << (alpha ? ", R,G,B,A" : ", R,G,B"));
-            std::vector<uint8_t> expected;
-            tw::imaging::DecodeRequest q;
-            q.data = bytes.data();
-            q.size = bytes.size();
-            q.coder = "BMP";
-            q.type = IMGTYPE_BMP;
-            q.rgba = alpha;
-            q.context = &expected;
-            q.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
-                auto& out = *static_cast<std::vector<uint8_t>*>(context);
-                out.resize(size_t(w) * h * 4);
-                *pixels = out.data();
-                return int(IMG_OK);
-            };
-            tw::imaging::DecodeResult decoded;
-            ASSERT_EQ(codec->decode(q, decoded), IMG_OK);
-            expected.resize(size_t(c.w) * c.h * (alpha ? 4 : 3));
-            CISImageEx img;
-            img.m_bBmpAlpha = alpha;
-            ASSERT_EQ(img.LoadFromMemory(bytes.data(), bytes.size()), IMG_OK);
-            ASSERT_EQ(img.Width(), c.w);
-            ASSERT_EQ(img.Height(), c.h);
-            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(img.Pixels()), img.ByteSize()) ==
-                        std::string(expected.begin(), expected.end()));
-            EXPECT_DOUBLE_EQ(img.ReadResolutionX(), decoded.xResolution);
-            EXPECT_DOUBLE_EQ(img.ReadResolutionY(), decoded.yResolution);
-            EXPECT_EQ(img.ReadResolutionUnit(), decoded.resolutionUnit);
-        }
-    }
-}
-
 namespace {
 
 // What a reader gave for one file: its result, the picture (R,G,B or
@@ -1125,6 +1063,52 @@ std::string WithALocalColourTable(std::string gif)
 }
 
 } // namespace
+
+// A BMP of uncompressed 24-bit rows, which the engine reads itself, gives
+// what the decoder gives for the same file: the same pixels, with or without
+// alpha, either way up, of any row padding, and the same resolution.
+TEST(ImageFiles, APlainBmpReadsAsTheDecoderReadsIt)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    struct Case { const char* name; uint32_t w, h; uint32_t perMetre; bool topDown; uint32_t header; };
+    const Case cases[] = {
+        {"1 x 1", 1, 1, 0, false, 40},          {"odd width", 5, 3, 2835, false, 40},
+        {"two pixels of padding", 6, 4, 3780, false, 40}, {"top-down", 7, 5, 2835, true, 40},
+        {"a version 4 header", 9, 2, 1, false, 108},      {"a version 5 header", 3, 9, 0, true, 124},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = imgtest::BmpFile(c.w, c.h, 24, c.perMetre, [&](uint32_t y, uint8_t* row) {
+            for (uint32_t i = 0; i < c.w * 3; ++i)
+                row[i] = uint8_t(y * 37 + i * 11);
+        });
+        if (c.topDown)
+            bytes.replace(22, 4, imgtest::Le32(-int32_t(c.h)));
+        if (c.header != 40) {
+            // The larger header: its fields past the first 40 bytes are zeros.
+            bytes.insert(54, std::string(c.header - 40, '\0'));
+            bytes.replace(14, 4, imgtest::Le32(int32_t(c.header)));
+            bytes.replace(10, 4, imgtest::Le32(int32_t(14 + c.header)));
+            bytes.replace(2, 4, imgtest::Le32(int32_t(bytes.size())));
+        }
+        ASSERT_TRUE(tw::imaging::IsPlainBmp(bytes)) << c.name;
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (alpha ? ", R,G,B,A" : ", R,G,B"));
+            const Decoded expected = ReadWithTheDecoder(bytes, "BMP", IMGTYPE_BMP, alpha);
+            ASSERT_EQ(expected.result, IMG_OK);
+            CISImageEx img;
+            img.m_bBmpAlpha = alpha;
+            ASSERT_EQ(img.LoadFromMemory(bytes.data(), bytes.size()), IMG_OK);
+            ASSERT_EQ(img.Width(), c.w);
+            ASSERT_EQ(img.Height(), c.h);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(img.Pixels()), img.ByteSize()) ==
+                        std::string(expected.pixels.begin(), expected.pixels.end()));
+            EXPECT_DOUBLE_EQ(img.ReadResolutionX(), expected.found.xResolution);
+            EXPECT_DOUBLE_EQ(img.ReadResolutionY(), expected.found.yResolution);
+            EXPECT_EQ(img.ReadResolutionUnit(), expected.found.resolutionUnit);
+        }
+    }
+}
 
 // A GIF's first picture, which the engine reads itself, gives what the
 // decoder gives for the same file, whatever writer made it and however it is
