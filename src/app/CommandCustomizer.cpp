@@ -233,6 +233,14 @@ QString CommandCustomizer::OwnerText(const KeyOwner& owner)
 
 void CommandCustomizer::CaptureDefaults()
 {
+    AdoptToolbars();
+    for (const Command& c : Commands())
+        if (!m_layout.KnowsKeys(c.id))
+            m_layout.SetDefaultKeys(c.id, c.action->shortcuts());
+}
+
+void CommandCustomizer::AdoptToolbars()
+{
     // Toolbars that the frame or its wiring made since the last look.
     for (QToolBar* bar : m_frame->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
         const QString name = bar->objectName();
@@ -250,9 +258,6 @@ void CommandCustomizer::CaptureDefaults()
         Watch(bar);
         ApplyToolbar(*m_layout.Find(name));
     }
-    for (const Command& c : Commands())
-        if (!m_layout.KnowsKeys(c.id))
-            m_layout.SetDefaultKeys(c.id, c.action->shortcuts());
 }
 
 void CommandCustomizer::Restore()

@@ -56,6 +56,10 @@ public:
     // Takes the frame's toolbars and keys as they are now as the defaults,
     // then reads the saved layout and shows it (user toolbars are made).
     void Restore();
+    // The built-in toolbars as they are, with their customize buttons, for a
+    // start with no saved layout (the keys' defaults are taken when first
+    // needed).
+    void AdoptToolbars();
     // Writes the layout unless the layout is being reset; false when the
     // settings could not be written.
     bool Save();

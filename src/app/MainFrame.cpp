@@ -557,9 +557,11 @@ void CMainFrame::LoadState(bool marksAfterFirstPaint)
         }
     };
     if (reset) {
-        // Nothing is restored: the built-in layout stands. The marks (each a
+        // Nothing is restored: the built-in layout stands, its toolbars with
+        // their customize buttons as at every start. The marks (each a
         // write of the settings file that waits for the disk) may wait until
         // the window is on the screen.
+        m_customizer->AdoptToolbars();
         if (marksAfterFirstPaint)
             tw::AfterFirstPaint(this, storeMarks);
         else

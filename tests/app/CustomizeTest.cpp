@@ -94,6 +94,17 @@ void dragButton(QToolButton* button, Qt::KeyboardModifiers modifiers)
     QCoreApplication::processEvents();
 }
 
+// Starts the program without showing its window, as a test does, and lets
+// what the start left for the event loop run.
+CMainFrame* startHidden(CQuorvelWriterApp& app)
+{
+    EXPECT_TRUE(app.InitInstance({}, false));
+    EXPECT_TRUE(waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return app.MainFrame();
+}
+
 class CustomizeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -443,16 +454,9 @@ TEST(CustomizeRestart, AFrameKeyThatClashesWithADocumentsKeyGoesAtStartAndIsSaid
     const shell::Services saved = shell::services();
     shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
     const QKeySequence free(QStringLiteral("Ctrl+Alt+D"));
-    const auto start = [](CQuorvelWriterApp& app) {
-        EXPECT_TRUE(app.InitInstance({}, false));
-        EXPECT_TRUE(waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); }));
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        return app.MainFrame();
-    };
     {
         CQuorvelWriterApp app;
-        start(app)->close();
+        startHidden(app)->close();
     }
     // What an earlier version kept: About on Ctrl+F (the text documents' Find)
     // and on a free key, the dictionary editor on F3 (the wordsheets' Find Next).
@@ -464,7 +468,7 @@ TEST(CustomizeRestart, AFrameKeyThatClashesWithADocumentsKeyGoesAtStartAndIsSaid
     for (int run = 0; run < 2; ++run) {
         twtest::MessageBoxRecorder boxes;
         CQuorvelWriterApp app;
-        CMainFrame* frame = start(app);
+        CMainFrame* frame = startHidden(app);
         EXPECT_EQ(frame->Action(ID_APP_ABOUT)->shortcuts(), QList<QKeySequence>{free}) << run;
         EXPECT_TRUE(frame->Action(ID_DICTIONARY_EDITOR)->shortcuts().isEmpty()) << run;
         if (run == 0) {
@@ -475,6 +479,33 @@ TEST(CustomizeRestart, AFrameKeyThatClashesWithADocumentsKeyGoesAtStartAndIsSaid
         } else {
             EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();   // said once
         }
+        frame->close();
+    }
+    shell::services() = saved;
+}
+
+// Every toolbar ends in its customize button from the very first start on (a
+// start with no saved layout), not only once a layout has been saved.
+TEST(CustomizeRestart, EveryToolbarEndsInItsCustomizeButtonFromTheFirstStartOn)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    for (const char* start : {"the first start", "the start after it"}) {
+        CQuorvelWriterApp app;
+        CMainFrame* frame = startHidden(app);
+        const QList<QToolBar*> bars = frame->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(bars.isEmpty()) << start;
+        for (QToolBar* bar : bars) {
+            auto* button = bar->findChild<QToolButton*>("CustomizeButton");
+            ASSERT_NE(button, nullptr) << start << ": " << bar->objectName().toStdString();
+            ASSERT_FALSE(bar->actions().isEmpty());
+            EXPECT_EQ(bar->widgetForAction(bar->actions().last()), button)
+                << start << ": " << bar->objectName().toStdString();
+        }
+        EXPECT_EQ(buttonIds(frame->Customizer()->Toolbar("Standard")),
+                  (QList<int>{ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_ABOUT}))
+            << start;
         frame->close();
     }
     shell::services() = saved;
