@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSet>
 #include <QShortcut>
 #include <QStyleOptionToolButton>
@@ -142,6 +143,8 @@ bool CommandCustomizer::IsViewOwned(const QObject* o) const
 
 QList<CommandCustomizer::Command> CommandCustomizer::Commands() const
 {
+    if (m_walked)
+        return *m_walked;
     QList<Command> out;
     QSet<int> seen;
     const auto add = [&](QAction* a, const QString& category) {
@@ -262,6 +265,11 @@ void CommandCustomizer::AdoptToolbars()
 
 void CommandCustomizer::Restore()
 {
+    // Nothing the restore does adds or removes a command: the menus are
+    // walked once for it, not once for each toolbar and the keys.
+    const QList<Command> walked = Commands();
+    m_walked = &walked;
+    const auto walkedUntilReturn = qScopeGuard([this] { m_walked = nullptr; });
     CaptureDefaults();
     m_layout.Load();
     // A frame key an earlier version kept that a document's key also answers

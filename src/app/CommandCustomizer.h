@@ -124,4 +124,6 @@ private:
     QPointer<QToolButton> m_pressed;
     QPoint m_pressAt;
     bool m_applyPending = false;
+    // While a restore applies the layout: the commands, walked once for it.
+    const QList<Command>* m_walked = nullptr;
 };
