@@ -1,9 +1,14 @@
 #include "app/Panes.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -108,8 +113,46 @@ void StandInAssistantPanel::ShowWord(const QString& word)
 }
 
 namespace {
+
+// The panes' style: the program's own, except that the pictures of a pane's
+// title-bar buttons are made once. The style makes them afresh each time a
+// pane asks for them or for their size, which a pane does at every layout of
+// its title bar (several times before the window first shows).
+class PaneStyle : public QProxyStyle {
+public:
+    explicit PaneStyle(QStyle* base) : QProxyStyle(base) {}
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which != SP_TitleBarNormalButton && which != SP_TitleBarCloseButton && which != SP_DockWidgetCloseButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        auto made = m_buttons.find(which);
+        if (made == m_buttons.end())
+            made = m_buttons.insert(which, QProxyStyle::standardIcon(which, option, widget));
+        return *made;
+    }
+
+private:
+    mutable QHash<int, QIcon> m_buttons;
+};
+
+// One for all panes, made from the program's style of the time; it goes
+// with the application object.
+QStyle* paneStyle()
+{
+    static QPointer<QStyle> shared;
+    if (!shared) {
+        if (QStyle* base = QStyleFactory::create(QApplication::style()->name())) {
+            shared = new PaneStyle(base);
+            shared->setParent(qApp);
+        }
+    }
+    return shared;
+}
+
 void setupPane(QDockWidget* pane, const QString& caption, int id)
 {
+    if (QStyle* style = paneStyle())
+        pane->setStyle(style);
     pane->setWindowTitle(caption);
     pane->setObjectName(QStringLiteral("pane%1").arg(id));
     pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
