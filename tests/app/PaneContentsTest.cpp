@@ -7,8 +7,12 @@
 #include <map>
 #include <optional>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QIcon>
+#include <QStyle>
 #include <QTest>
 
 #include "app/LookupPanesWiring.h"
@@ -218,4 +222,40 @@ TEST(PaneContents, WhatReadsAPaneBeforeTheFirstPaintFindsItFilled)
             c.check(f);
         ASSERT_TRUE(waitUntil([&] { return !f.IsWorkerBusy() && !f.IsProjectOpening(); }));
     }
+}
+
+// The panes' title bars are the program's own: each pane's float and close
+// buttons show the pictures the program's style gives those buttons, and the
+// title bar is as high as that style makes it, floating or docked.
+TEST(PaneContents, TitleBarButtonsAreThoseOfTheProgramsStyle)
+{
+    ShellTestEnv env;
+    CMainFrame f;
+    ASSERT_TRUE(f.OnCreate());
+    f.LoadState();
+    f.show();
+    ASSERT_TRUE(waitUntil([&] { return allMade(f); }));
+    QStyle* own = QApplication::style();
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    for (bool floating : {false, true}) {
+        for (CLazyPane* p : panesOf(f)) {
+            ASSERT_NE(p, nullptr);
+            SCOPED_TRACE(p->windowTitle().toStdString() + (floating ? ", floating" : ", docked"));
+            p->setFloating(floating);
+            const struct {
+                const char* name;
+                QStyle::StandardPixmap which;
+            } buttons[] = {{"qt_dockwidget_floatbutton", QStyle::SP_TitleBarNormalButton},
+                           {"qt_dockwidget_closebutton", QStyle::SP_TitleBarCloseButton}};
+            for (const auto& b : buttons) {
+                auto* button = p->findChild<QAbstractButton*>(QString::fromLatin1(b.name));
+                ASSERT_NE(button, nullptr) << b.name;
+                EXPECT_EQ(picture(button->icon()), picture(own->standardIcon(b.which, nullptr, p))) << b.name;
+            }
+            EXPECT_EQ(p->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, p),
+                      own->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, p));
+        }
+    }
+    for (CLazyPane* p : panesOf(f))
+        p->setFloating(false);
 }
