@@ -183,9 +183,16 @@ void CCreateCorpus::OnLoadBook()
         clearFirst = answer == tw::ui::IDYES;
     }
     SetBusy(true);
-    const FolderAndName parts = SplitFolderAndName(path);
-    tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("Path3"),
-                            parts.folder.isEmpty() ? path : parts.folder);
+    // The book's folder is remembered while the worker reads the book: the
+    // settings file's write waits for the disk.
+    bool folderKept = false;
+    const auto keepFolder = [&] {
+        if (std::exchange(folderKept, true))
+            return;
+        const FolderAndName parts = SplitFolderAndName(path);
+        tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("Path3"),
+                                parts.folder.isEmpty() ? path : parts.folder);
+    };
     // The book is read and parsed on a worker: the dialog goes on painting, the
     // bar follows the parse, and "Stop" ends it with nothing of the book added.
     JobProgress job;
@@ -212,7 +219,8 @@ void CCreateCorpus::OnLoadBook()
             m_Corpus.m_CorpusText = std::string();
             m_Corpus.m_CorpusMarks = TextMarks();
         },
-        [this, &job, shown = -2]() mutable {
+        [this, &job, &keepFolder, shown = -2]() mutable {
+            keepFolder();
             const int p = job.percent.load();
             if (p == shown || job.StopRequested())
                 return;
@@ -220,6 +228,7 @@ void CCreateCorpus::OnLoadBook()
             m_progress->setValue(std::max(p, 0));
             m_status->setText(p < 0 ? QStringLiteral("Reading the book...") : QStringLiteral("Parsing text: %1 %").arg(p));
         });
+    keepFolder();
     m_job = nullptr;
     SetBusy(false);
     m_progress->setValue(0);
