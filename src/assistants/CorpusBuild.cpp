@@ -768,10 +768,6 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         }
 
         std::atomic<bool> stopped{false};
-        // The parses not yet ended: the last one to end sorts its index
-        // entries with all the threads, which have nothing else to do then.
-        std::atomic<size_t> parsing{pieces.size() + 1};
-        auto sortThreads = [&] { return parsing.fetch_sub(1) == 1 ? threads : size_t(1); };
         std::vector<std::future<void>> helpers;
         // However this leaves, the helpers are told to stop before they are waited for.
         struct StopHelpers {
@@ -797,11 +793,9 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
                                               return !stopped.load(std::memory_order_relaxed);
                                           });
                 // Its index entries are sorted here, while the other pieces are parsed.
-                const size_t sorting = sortThreads();
                 if (piece->ended >= 0)
                     piece->sorted = piece->index.SortSentences(0, piece->sentences.TokenIds(),
-                                                               piece->sentences.TokenStarts(0), piece->byToken,
-                                                               sorting);
+                                                               piece->sentences.TokenStarts(0), piece->byToken, 1);
             }));
         }
 
@@ -837,7 +831,8 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
             return 0;
         // The index entries of this thread's sentences, sorted while the pieces are parsed.
         ownSorted = m_WordIndex.SortSentences(sentencesBefore, m_Sentences.TokenIds(),
-                                              m_Sentences.TokenStarts(sentencesBefore), byToken, sortThreads());
+                                              m_Sentences.TokenStarts(sentencesBefore), byToken,
+                                              pieces.empty() ? threads : 1);
         bool met = ownStop < 0 || ended == ownStop;
         for (auto& h : helpers) {
             while (h.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
