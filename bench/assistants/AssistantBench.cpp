@@ -371,7 +371,9 @@ std::string builderCommandJob(const std::vector<std::string>& args)
     }
     const double convertMs = msSince(t0);
     const double faults1 = faultsOf(RUSAGE_SELF);
+    const double windowCpu0 = threadCpuMs();
     dlg.loadButton()->click();
+    const double loadWindowCpu = threadCpuMs() - windowCpu0;
     const double totalMs = msSince(t0);
     const double faults2 = faultsOf(RUSAGE_SELF);
     const double cpuMs = cpuWithChildrenMs() - cpu0;
@@ -397,6 +399,7 @@ std::string builderCommandJob(const std::vector<std::string>& args)
     put("longest_wait_ms", wait);
     put("floor_wait_ms", floorWait);
     put("cpu_ms", cpuMs);
+    put("load_window_cpu_ms", loadWindowCpu);
     put("convert_faults", faults1 - faults0);
     put("load_faults", faults2 - faults1);
     put("converter_faults", faultsOf(RUSAGE_CHILDREN));
@@ -431,7 +434,7 @@ void BM_AssistantFromEpub(benchmark::State& state)
     const QString textPath = book.folder + QStringLiteral("/converted.txt");
     const QString astPath = book.folder + (epub ? QStringLiteral("/novels.ast") : QStringLiteral("/novels-txt.ast"));
     std::vector<double> total, convert, load, wait, floorWait, cpu, save, loads, convertFaults, loadFaults,
-        converterFaults;
+        converterFaults, loadWindowCpu;
     for (auto _ : state) {
         loads.push_back(benchsupport::machineLoad());
         const std::string printed = benchsupport::runFresh(
@@ -447,6 +450,7 @@ void BM_AssistantFromEpub(benchmark::State& state)
         wait.push_back(benchsupport::valueOf(printed, "longest_wait_ms"));
         floorWait.push_back(benchsupport::valueOf(printed, "floor_wait_ms"));
         cpu.push_back(benchsupport::valueOf(printed, "cpu_ms"));
+        loadWindowCpu.push_back(benchsupport::valueOf(printed, "load_window_cpu_ms"));
         save.push_back(benchsupport::valueOf(printed, "save_ms"));
         convertFaults.push_back(benchsupport::valueOf(printed, "convert_faults"));
         loadFaults.push_back(benchsupport::valueOf(printed, "load_faults"));
@@ -471,6 +475,9 @@ void BM_AssistantFromEpub(benchmark::State& state)
     // with other work the wall times above wait for it, this does not.
     state.counters["cpu_ms_per_MB"] = perMB(median(cpu), textBytes);
     state.counters["save_ms_per_MB"] = perMB(median(save), textBytes);
+    // The window thread's own CPU while the book is loaded (its rounds and
+    // paints), taken from the two processors the parse has.
+    state.counters["load_window_cpu_ms"] = median(loadWindowCpu);
     // Page faults, which the machine's load does not change: the builder's
     // own while converting and while loading, and the converter's.
     if (epub) {

@@ -1,5 +1,7 @@
 #include "assistants/ConvertEpubDlg.h"
 
+#include <utility>
+
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -31,7 +33,8 @@ void SetEpubConverterTimeout(int milliseconds)
     s_timeoutMs = milliseconds > 0 ? milliseconds : EpubConversion::kDefaultTimeoutMs;
 }
 
-bool RunEpubConverter(QWidget* parent, const QString& epubPath, const QString& textPath, bool checkConverter)
+bool RunEpubConverter(QWidget* parent, const QString& epubPath, const QString& textPath, bool checkConverter,
+                      const std::function<void()>& whileConverting)
 {
     if (!FileExists(epubPath)) {
         say(parent, QStringLiteral("Input file does not exist: %1").arg(epubPath));
@@ -65,6 +68,8 @@ bool RunEpubConverter(QWidget* parent, const QString& epubPath, const QString& t
     QObject::connect(&progress, &QDialog::rejected, &conversion, &EpubConversion::cancel);
     conversion.start(converter, EpubConverterArguments(epubPath, textPath), s_timeoutMs);
     if (conversion.isRunning()) {
+        if (whileConverting)
+            whileConverting();
         progress.show();
         loop.exec();
     }
@@ -118,11 +123,19 @@ void EpubRow::OnConvert()
     // The text is only ever a ".txt" file: "Edit" hands nothing else to the desktop.
     path = WithTxtExtension(path);
     m_TextPath = path;
-    const bool converted = RunEpubConverter(m_owner, m_EpubPath, m_TextPath, !m_inBuilder);
+    // The folder is remembered while the converter works: the settings file's
+    // write waits for the disk.
+    bool folderKept = false;
+    const auto keepFolder = [&] {
+        if (std::exchange(folderKept, true))
+            return;
+        const FolderAndName parts = SplitFolderAndName(path);
+        tw::Settings::setString(kDocument, QStringLiteral("epubTxtPath"), parts.folder.isEmpty() ? path : parts.folder);
+    };
+    const bool converted = RunEpubConverter(m_owner, m_EpubPath, m_TextPath, !m_inBuilder, keepFolder);
+    keepFolder();
     if (converted)
         m_pathEdit->setText(m_TextPath);
-    const FolderAndName parts = SplitFolderAndName(path);
-    tw::Settings::setString(kDocument, QStringLiteral("epubTxtPath"), parts.folder.isEmpty() ? path : parts.folder);
     m_edit->setEnabled(converted);
     if (converted)
         emit this->converted();

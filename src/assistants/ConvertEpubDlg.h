@@ -2,6 +2,8 @@
 // "EPUB to TXT": choose an EPUB book, convert it to a text file with the "tvq"
 // converter, and open the text for editing. The same row sits in the style
 // assistant builder (EpubRow, with the builder's two differences).
+#include <functional>
+
 #include <QDialog>
 #include <QObject>
 #include <QString>
@@ -12,8 +14,10 @@ class QPushButton;
 // Runs the converter on the book while the window stays responsive, with a
 // progress window whose Cancel ends the converter. Every failure is reported in
 // a message box. checkConverter: the converter's presence is tested first.
-// True when the converter wrote the text.
-bool RunEpubConverter(QWidget* parent, const QString& epubPath, const QString& textPath, bool checkConverter);
+// True when the converter wrote the text. whileConverting, when given, runs on
+// this thread once the converter has started (not at all when it did not).
+bool RunEpubConverter(QWidget* parent, const QString& epubPath, const QString& textPath, bool checkConverter,
+                      const std::function<void()>& whileConverting = {});
 // The converter's time-out (tests shorten it); a generous default.
 void SetEpubConverterTimeout(int milliseconds);
 

@@ -1,5 +1,7 @@
 #include "assistants/CreateCorpus.h"
 
+#include <chrono>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,9 @@
 #include "platform/UiHooks.h"
 
 namespace {
+
+// How often the parse's progress is shown at most.
+constexpr auto kProgressShownEvery = std::chrono::milliseconds(50);
 
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -183,9 +188,16 @@ void CCreateCorpus::OnLoadBook()
         clearFirst = answer == tw::ui::IDYES;
     }
     SetBusy(true);
-    const FolderAndName parts = SplitFolderAndName(path);
-    tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("Path3"),
-                            parts.folder.isEmpty() ? path : parts.folder);
+    // The book's folder is remembered while the worker reads the book: the
+    // settings file's write waits for the disk.
+    bool folderKept = false;
+    const auto keepFolder = [&] {
+        if (std::exchange(folderKept, true))
+            return;
+        const FolderAndName parts = SplitFolderAndName(path);
+        tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("Path3"),
+                                parts.folder.isEmpty() ? path : parts.folder);
+    };
     // The book is read and parsed on a worker: the dialog goes on painting, the
     // bar follows the parse, and "Stop" ends it with nothing of the book added.
     JobProgress job;
@@ -212,14 +224,21 @@ void CCreateCorpus::OnLoadBook()
             m_Corpus.m_CorpusText = std::string();
             m_Corpus.m_CorpusMarks = TextMarks();
         },
-        [this, &job, shown = -2]() mutable {
+        [this, &job, &keepFolder, shown = -2, shownAt = std::chrono::steady_clock::time_point()]() mutable {
+            keepFolder();
             const int p = job.percent.load();
-            if (p == shown || job.StopRequested())
+            // The bar and the line are painted a few times a second, not at
+            // every round: each paint takes the window thread's time from the
+            // worker's on a busy machine.
+            const auto now = std::chrono::steady_clock::now();
+            if (p == shown || job.StopRequested() || now - shownAt < kProgressShownEvery)
                 return;
             shown = p;
+            shownAt = now;
             m_progress->setValue(std::max(p, 0));
             m_status->setText(p < 0 ? QStringLiteral("Reading the book...") : QStringLiteral("Parsing text: %1 %").arg(p));
         });
+    keepFolder();
     m_job = nullptr;
     SetBusy(false);
     m_progress->setValue(0);
