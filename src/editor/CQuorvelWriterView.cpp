@@ -611,6 +611,11 @@ bool CQuorvelWriterView::RestoreRecoveryCopy(const QString& path, QString* error
     return false;
 }
 
+bool CQuorvelWriterView::LaysOutInSteps() const
+{
+    return m_Ctrl->WrapsInIdleSteps();
+}
+
 // --- layout and the status strip -----------------------------------------------
 
 void CQuorvelWriterView::resizeEvent(QResizeEvent* event)
@@ -2000,6 +2005,20 @@ void CQuorvelWriterView::OnHighlightStep()
     if (!m_Style.DocumentPending() || m_Ctrl->IsHiddenBehind())
         return;
     HighlightVisibleAhead();
+    // The walk gives way while the component wraps the lines off the screen:
+    // a step of each (and the paint after the wrapping) in one turn of the
+    // event loop kept the window from answering for all of them. A text
+    // whose wrapping takes long is still walked after a while.
+    if (m_Ctrl->WrapsInIdleSteps()) {
+        if (!m_HighlightGivingWay.isValid())
+            m_HighlightGivingWay.start();
+        if (!m_HighlightGivingWay.hasExpired(kHighlightGivesWayMs)) {
+            m_HighlightTimer.start(kHighlightGiveWayPollMs);
+            return;
+        }
+    } else {
+        m_HighlightGivingWay.invalidate();
+    }
     if (WalkHighlighting(kHighlightStepMs))
         m_HighlightTimer.start(0);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +70,10 @@ public:
     // walked this many bytes at a time (small enough that a step keeps to its time
     // when the cores are shared).
     static constexpr int kHighlightStepMs = 8, kTypingPauseMs = 300, kHighlightStepBytes = 4 << 10;
+    // The whole-text walk waits while the editing component wraps in idle
+    // steps, looking again every kHighlightGiveWayPollMs, for at most
+    // kHighlightGivesWayMs in a row.
+    static constexpr int kHighlightGiveWayPollMs = 5, kHighlightGivesWayMs = 10000;
 
     // kind: the project kind the document was opened as (2, 5, 7 or 14).
     explicit CQuorvelWriterView(int kind = 2, QWidget* parent = nullptr);
@@ -105,6 +110,7 @@ public:
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     std::shared_ptr<tw::recovery::SpareBytes> RecoverySpare(size_t& size) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
+    bool LaysOutInSteps() const override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     void InsertText(const QString& text, int mode) override { InsertWord(text, mode); }
     QString SelectedText() const override { return GetSelectedText(); }
@@ -392,6 +398,7 @@ private:
     uint64_t m_WordMarksRequest = 0;
     bool m_bWordMarksAhead = true;
     QTimer m_HighlightTimer;        // the whole-text walk's next step
+    QElapsedTimer m_HighlightGivingWay;   // since the walk gives way to the wrapping
     bool m_bWholePassDue = false;   // a text was loaded and not yet highlighted
     int m_VisibleDoneFrom = -1, m_VisibleDoneTo = -1;
     bool m_bTypingPhrase = false;   // edits of phrase typing keep the remembered phrase

@@ -4,6 +4,7 @@
 // the restart record; a killed save never leaves a half-written file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -45,6 +47,7 @@
 #include "editor/CQuorvelWriterDoc.h"
 #include "imaging/ISImageEx.h"
 #include "editor/CQuorvelWriterView.h"
+#include "navigation/DocumentView.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
@@ -410,6 +413,97 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
     EXPECT_EQ(SessionFolders(Root()).size(), 1u);
     ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));
     EXPECT_EQ(app->Recovery()->Store().CopyKeys().size(), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    frame->SaveAll();
+    for (const QString& t : texts) {
+        std::string bytes;
+        ASSERT_TRUE(tw::readWholeFile(t, bytes));
+        EXPECT_EQ(bytes, typed[t]);
+    }
+    app->ExitInstance();
+}
+
+namespace {
+
+// Notes each document window as it is added, and how many were added while
+// the first one's view still laid its text out in steps.
+class OpenWatch : public QObject {
+public:
+    OpenWatch() { qApp->installEventFilter(this); }
+    ~OpenWatch() override { qApp->removeEventFilter(this); }
+    std::vector<QPointer<CChildFrame>> opened;
+    int whileTheFirstLaidOut = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ChildAdded)
+            return false;
+        auto* child = qobject_cast<CChildFrame*>(static_cast<QChildEvent*>(event)->child());
+        if (!child || std::find(opened.begin(), opened.end(), child) != opened.end())
+            return false;
+        if (!opened.empty() && opened.front() && opened.front()->ActiveView()
+            && opened.front()->ActiveView()->LaysOutInSteps())
+            ++whileTheFirstLaidOut;
+        opened.push_back(child);
+        return false;
+    }
+};
+
+} // namespace
+
+// The documents behind the one left on the screen open while its long text
+// is not being wrapped in steps: one opened in the same turn of the event
+// loop as such a step kept the window from answering for both. All of them
+// still open with their copies' texts, modified, and are saved.
+TEST_F(RecoveryAppTest, TheDocumentsBehindOpenWhileTheShownOneIsNotWrappedInSteps)
+{
+    std::vector<QString> texts;
+    {
+        ProjectModel model;
+        model.Open(project);
+        for (int i = 0; i < 4; ++i)
+            texts.push_back(model.CreateNewItem(model.GetTypeFolderId(2)));
+        ASSERT_TRUE(model.Save());
+    }
+    std::string novel;
+    while (novel.size() < (700u << 10))
+        novel += "It was a truth universally acknowledged, that a single man in possession of a good fortune, must "
+                 "be in want of a wife. However little known the feelings or views of such a man may be on his "
+                 "first entering a neighbourhood, this truth is so well fixed in the minds of the surrounding "
+                 "families, that he is considered the rightful property of some one or other of their daughters.\n\n";
+    for (const QString& t : texts)
+        ASSERT_TRUE(tw::saveFileAtomic(t, novel));
+    std::map<QString, std::string> typed;
+    {
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        before = Snapshot(projectFolder);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (!frame->FindOpenDocument(texts[i])) {
+                ASSERT_NE(app->OpenProjectDocument(texts[i], 2), nullptr);
+            }
+            auto* v = ViewOf<CQuorvelWriterView>(frame, texts[i]);
+            ASSERT_TRUE(v);
+            v->InsertTextAtCaret(QStringLiteral("Words of the night, %1. ").arg(i));
+            typed[texts[i]] = std::string(v->TextBytes());
+        }
+        Crash(app, projectFolder, before, int(texts.size()));
+    }
+    Answer(RecoveryAnswer::Restore);
+    OpenWatch watch;
+    auto app = std::make_unique<CQuorvelWriterApp>();
+    ASSERT_TRUE(app->InitInstance({}, true));
+    CMainFrame* frame = app->MainFrame();
+    waitUntil([&] { return !app->Recovery()->IsRestoring(); });
+    ASSERT_EQ(watch.opened.size(), texts.size());
+    EXPECT_EQ(watch.whileTheFirstLaidOut, 0);
+    for (const QString& t : texts) {
+        auto* v = ViewOf<CQuorvelWriterView>(frame, t);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(std::string(v->TextBytes()), typed[t]);
+        EXPECT_TRUE(v->IsModified());
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     frame->SaveAll();
     for (const QString& t : texts) {
