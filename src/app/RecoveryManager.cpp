@@ -563,9 +563,10 @@ void CRecoveryManager::RestoreNext()
     }
     if (!run.toOpen.empty()) {
         // The documents behind the one on the screen wait while its text is
-        // laid out: one opened in the same turn as a step of that kept the
-        // window from answering for both. They wait a while at most.
-        if (run.shown && ShownLaysOut(run)) {
+        // laid out and highlighted: one opened in the same turn as a step of
+        // those kept the window from answering for both. They wait a while
+        // at most.
+        if (run.shown && ShownWorksInSteps(run)) {
             QTimer::singleShot(kGiveWayPollMs, this, &CRecoveryManager::RestoreNext);
             return;
         }
@@ -603,10 +604,10 @@ void CRecoveryManager::RestoreNext()
     SayOfferEnd(*done);
 }
 
-bool CRecoveryManager::ShownLaysOut(RestoreRun& run)
+bool CRecoveryManager::ShownWorksInSteps(RestoreRun& run)
 {
     const DocumentView* view = run.shown->ActiveView();
-    if (!view || !view->LaysOutInSteps()) {
+    if (!view || !view->WorksInSteps()) {
         run.givingWay.invalidate();
         return false;
     }

@@ -159,9 +159,9 @@ private:
     // files are written out; the offer ends after the last.
     void RestoreNext();
     bool RestoreOne(RestoreRun& run, Pending& p, const Extracted& files);
-    // The restored document on the screen still lays its text out in steps
-    // (and has not done so for kGivesWayMs): the next one waits.
-    bool ShownLaysOut(RestoreRun& run);
+    // The restored document on the screen still lays out or highlights its
+    // text in steps (and has not done so for kGivesWayMs): the next one waits.
+    bool ShownWorksInSteps(RestoreRun& run);
     static constexpr int kGiveWayPollMs = 5, kGivesWayMs = 10000;
     // The copy could not be restored: said afterwards and kept aside.
     void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);

@@ -110,7 +110,7 @@ public:
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     std::shared_ptr<tw::recovery::SpareBytes> RecoverySpare(size_t& size) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
-    bool LaysOutInSteps() const override;
+    bool WorksInSteps() const override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     void InsertText(const QString& text, int mode) override { InsertWord(text, mode); }
     QString SelectedText() const override { return GetSelectedText(); }
@@ -315,6 +315,10 @@ private:
     bool WalkHighlighting(int budgetMs);
     // The text on screen, when the whole-text walk has not reached it yet.
     void HighlightVisibleAhead();
+    // Where the text that can be on the screen from `from` ends at the most,
+    // counting lines not wrapped yet as wrapped (the end of the text when the
+    // lines are not wrapped).
+    int ScreenfulFrom(int from) const;
     void RepaintLayers(int position, int length);
     // SCI_SCROLLCARET that keeps the caret on the screen while the component
     // wraps the text in idle steps (the view is shown).

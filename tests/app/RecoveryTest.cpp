@@ -426,13 +426,13 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
 namespace {
 
 // Notes each document window as it is added, and how many were added while
-// the first one's view still laid its text out in steps.
+// the first one's view still laid out or highlighted its text in steps.
 class OpenWatch : public QObject {
 public:
     OpenWatch() { qApp->installEventFilter(this); }
     ~OpenWatch() override { qApp->removeEventFilter(this); }
     std::vector<QPointer<CChildFrame>> opened;
-    int whileTheFirstLaidOut = 0;
+    int whileTheFirstWorked = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -443,8 +443,8 @@ protected:
         if (!child || std::find(opened.begin(), opened.end(), child) != opened.end())
             return false;
         if (!opened.empty() && opened.front() && opened.front()->ActiveView()
-            && opened.front()->ActiveView()->LaysOutInSteps())
-            ++whileTheFirstLaidOut;
+            && opened.front()->ActiveView()->WorksInSteps())
+            ++whileTheFirstWorked;
         opened.push_back(child);
         return false;
     }
@@ -452,11 +452,11 @@ protected:
 
 } // namespace
 
-// The documents behind the one left on the screen open while its long text
-// is not being wrapped in steps: one opened in the same turn of the event
-// loop as such a step kept the window from answering for both. All of them
+// The documents behind the one left on the screen open once its long text
+// is wrapped and highlighted: one opened in the same turn of the event loop
+// as a step of those kept the window from answering for both. All of them
 // still open with their copies' texts, modified, and are saved.
-TEST_F(RecoveryAppTest, TheDocumentsBehindOpenWhileTheShownOneIsNotWrappedInSteps)
+TEST_F(RecoveryAppTest, TheDocumentsBehindOpenOnceTheShownOneIsWrappedAndHighlighted)
 {
     std::vector<QString> texts;
     {
@@ -497,7 +497,7 @@ TEST_F(RecoveryAppTest, TheDocumentsBehindOpenWhileTheShownOneIsNotWrappedInStep
     CMainFrame* frame = app->MainFrame();
     waitUntil([&] { return !app->Recovery()->IsRestoring(); });
     ASSERT_EQ(watch.opened.size(), texts.size());
-    EXPECT_EQ(watch.whileTheFirstLaidOut, 0);
+    EXPECT_EQ(watch.whileTheFirstWorked, 0);
     for (const QString& t : texts) {
         auto* v = ViewOf<CQuorvelWriterView>(frame, t);
         ASSERT_TRUE(v);
