@@ -1416,12 +1416,7 @@ TEST_F(ManuscriptViewTest, AFailedReadIsReportedOnceTheOpenMenuHasClosed)
 // both), and goes on to the end once they are wrapped.
 TEST_F(ManuscriptViewTest, TheHighlightingWalkGivesWayWhileTheLinesAreWrapped)
 {
-    std::string novel;
-    while (novel.size() < (600u << 10))
-        novel += "It was a truth universally acknowledged, that a single man in possession of a good fortune, must "
-                 "be in want of a wife. However little known the feelings or views of such a man may be on his "
-                 "first entering a neighbourhood, this truth is so well fixed in the minds of the surrounding "
-                 "families, that he is considered the rightful property of some one or other of their daughters.\n\n";
+    const std::string novel = twtest::longParagraphs(600u << 10);
     OpenView view = shownView();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     ASSERT_TRUE(view->OpenDocument(write(novel, QStringLiteral("Texts/Novel.txt"))));
