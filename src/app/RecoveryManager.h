@@ -160,9 +160,10 @@ private:
     void RestoreNext();
     bool RestoreOne(RestoreRun& run, Pending& p, const Extracted& files);
     // The restored document on the screen still lays out or highlights its
-    // text in steps (and has not done so for kGivesWayMs): the next one waits.
+    // text in steps: the next one waits, kGivesWayMs in a row at most (a
+    // close asked for meanwhile waits for the restore's end).
     bool ShownWorksInSteps(RestoreRun& run);
-    static constexpr int kGiveWayPollMs = 5, kGivesWayMs = 10000;
+    static constexpr int kGiveWayPollMs = 5, kGivesWayMs = 3000;
     // The copy could not be restored: said afterwards and kept aside.
     void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);
     // The restored work is copied into this session; the old copies go and
