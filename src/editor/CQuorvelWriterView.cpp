@@ -9,8 +9,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -1996,14 +1996,15 @@ int CQuorvelWriterView::ScreenfulFrom(int from) const
     // the text's average width, wrapped at the width of the editing area:
     // rather more than it shows once wrapped, and never less for a text
     // whose letters are not far narrower than its average.
-    const double letter = double(m_Ctrl->SendScintilla(S::SCI_TEXTWIDTH, static_cast<unsigned long>(S::STYLE_DEFAULT),
-                                                       "the quick brown fox jumps over a lazy dog"))
-                          / 41.0 / 2.0;
+    const char* const sample = "the quick brown fox jumps over a lazy dog";
+    const double letter = std::max(
+        1.0, double(m_Ctrl->SendScintilla(S::SCI_TEXTWIDTH, static_cast<unsigned long>(S::STYLE_DEFAULT), sample))
+                 / double(std::strlen(sample)) / 2.0);
     const long lines = Sci(S::SCI_LINESONSCREEN) + 1;
     const long count = Sci(S::SCI_GETLINECOUNT);
     long line = Sci(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
     for (long shown = 0; line < count && shown < lines; ++line)
-        shown += 1 + long(double(Sci(S::SCI_LINELENGTH, static_cast<unsigned long>(line))) * std::max(letter, 1.0) / width);
+        shown += 1 + long(double(Sci(S::SCI_LINELENGTH, static_cast<unsigned long>(line))) * letter / width);
     return int(Sci(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
 }
 
