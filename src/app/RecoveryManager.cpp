@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -88,6 +89,7 @@ struct CRecoveryManager::RestoreRun {
     bool reopened = false;         // the restore opened the project...
     bool reopenSaid = false;       // ... and said so, at a turn of its own
     bool stateQueued = false;      // all are open; the session's record is being written, the old copies go
+    QElapsedTimer givingWay;       // since the documents behind wait for the one on the screen
 };
 
 struct CRecoveryManager::Round {
@@ -560,6 +562,14 @@ void CRecoveryManager::RestoreNext()
         return;
     }
     if (!run.toOpen.empty()) {
+        // The documents behind the one on the screen wait while its text is
+        // laid out and highlighted: one opened in the same turn as a step of
+        // those kept the window from answering for both. They wait a while
+        // at most.
+        if (run.shown && ShownWorksInSteps(run)) {
+            QTimer::singleShot(kGiveWayPollMs, this, &CRecoveryManager::RestoreNext);
+            return;
+        }
         const size_t i = run.toOpen.front();
         const std::shared_ptr<Extracted> files = run.extracted[i];
         if (!files->done.load(std::memory_order_acquire)) {
@@ -592,6 +602,18 @@ void CRecoveryManager::RestoreNext()
     m_frame->SetRestoringDocuments(false);
     const std::unique_ptr<RestoreRun> done = std::move(m_restore);
     SayOfferEnd(*done);
+}
+
+bool CRecoveryManager::ShownWorksInSteps(RestoreRun& run)
+{
+    const DocumentView* view = run.shown->ActiveView();
+    if (!view || !view->WorksInSteps()) {
+        run.givingWay.invalidate();
+        return false;
+    }
+    if (!run.givingWay.isValid())
+        run.givingWay.start();
+    return !run.givingWay.hasExpired(kGivesWayMs);
 }
 
 void CRecoveryManager::EndOffer()

@@ -159,6 +159,11 @@ private:
     // files are written out; the offer ends after the last.
     void RestoreNext();
     bool RestoreOne(RestoreRun& run, Pending& p, const Extracted& files);
+    // The restored document on the screen still lays out or highlights its
+    // text in steps: the next one waits, kGivesWayMs in a row at most (a
+    // close asked for meanwhile waits for the restore's end).
+    bool ShownWorksInSteps(RestoreRun& run);
+    static constexpr int kGiveWayPollMs = 5, kGivesWayMs = 3000;
     // The copy could not be restored: said afterwards and kept aside.
     void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);
     // The restored work is copied into this session; the old copies go and

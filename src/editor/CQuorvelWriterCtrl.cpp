@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include "editor/SpaceRuns.h"
 
@@ -106,6 +107,9 @@ CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(pare
     m_styleTimer.setSingleShot(true);
     m_styleTimer.setInterval(0);
     connect(&m_styleTimer, &QTimer::timeout, this, &CQuorvelWriterCtrl::StyleJumpedOver);
+    // Each idle step of the wrapping changes the lines' heights, and so the
+    // scroll bar's range.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { m_heightsChanged.start(); });
 }
 
 CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
@@ -399,6 +403,12 @@ void CQuorvelWriterCtrl::FollowChange(int position, int removed, int inserted)
     };
     m_jumpedFrom = moved(m_jumpedFrom);
     m_jumpedTo = moved(m_jumpedTo);
+}
+
+bool CQuorvelWriterCtrl::WrapsInIdleSteps() const
+{
+    return m_heightsChanged.isValid() && !m_heightsChanged.hasExpired(kWrapQuietMs)
+           && SendScintilla(SCI_GETWRAPMODE) != SC_WRAP_NONE;
 }
 
 int CQuorvelWriterCtrl::WrapModeShown() const

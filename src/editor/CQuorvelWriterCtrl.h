@@ -41,7 +41,11 @@
 // The component wraps the lines off the screen in idle steps after a change,
 // a load or a resize. While the control is hidden in a window on the screen
 // (a manuscript in a tab behind another) its wrapping is off, so that it
-// costs nothing; it is back on before the control is painted again.
+// costs nothing; it is back on before the control is painted again. Each idle
+// step lays out a page and a hundred lines at once, and the screen is painted
+// again after it: the view's own background work gives way while it runs
+// (WrapsInIdleSteps: the lines' heights, and so the scroll bar's range,
+// changed a moment ago), so that the window never answers late for both.
 #include <optional>
 #include <string>
 
@@ -82,6 +86,10 @@ public:
     // control does so itself as it is hidden and shown; call it after text
     // came into a control that was never shown).
     void SyncWrapWithVisibility();
+    // The component still wraps the lines off the screen in idle steps: the
+    // wrapping is on and the scroll bar's range changed within kWrapQuietMs.
+    bool WrapsInIdleSteps() const;
+    static constexpr int kWrapQuietMs = 100;
     // The wrap mode the text has on the screen (whether or not put off now).
     int WrapModeShown() const;
     // A pause in typing this long starts a new undo step.
@@ -176,6 +184,7 @@ private:
     static constexpr long kLongestKept = 4096;
     bool m_longLineCache = false;
     QTimer m_styleTimer;
+    QElapsedTimer m_heightsChanged;   // the scroll bar's range last changed
     QElapsedTimer m_lastTyped;
     int m_typingPauseMs = kTypingPauseMs;
 };

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -609,6 +610,12 @@ bool CQuorvelWriterView::RestoreRecoveryCopy(const QString& path, QString* error
     if (error)
         *error = QStringLiteral("The recovered text could not be read: ") + path;
     return false;
+}
+
+bool CQuorvelWriterView::WorksInSteps() const
+{
+    // Behind another tab, neither the wrapping nor the walk goes on.
+    return isVisible() && (m_Ctrl->WrapsInIdleSteps() || m_Style.DocumentPending());
 }
 
 // --- layout and the status strip -----------------------------------------------
@@ -1965,17 +1972,40 @@ void CQuorvelWriterView::HighlightVisibleAhead()
     if (!m_Style.DocumentPending() || !isVisible())
         return;
     // The text between the corners of the editing area, at most 64 KB of it
-    // (one paragraph may fill the screen; lines not yet wrapped count as one).
+    // (one paragraph may fill the screen). Lines not yet wrapped count as one
+    // there: only what they can show is taken.
     const QSize area = m_Ctrl->viewport()->size();
     int from = int(Sci(S::SCI_POSITIONFROMPOINT, 0, 0));
     int to = int(Sci(S::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(area.width()), area.height()));
     from = std::max(from, m_Style.DocumentPosition());
-    to = std::min(to, from + (64 << 10));
+    to = std::min({to, from + (64 << 10), ScreenfulFrom(from)});
     if (to <= from || (from >= m_VisibleDoneFrom && to <= m_VisibleDoneTo))
         return;
     RehighlightRange(from, to - from);
     m_VisibleDoneFrom = from;
     m_VisibleDoneTo = to;
+}
+
+int CQuorvelWriterView::ScreenfulFrom(int from) const
+{
+    using S = QsciScintillaBase;
+    const int width = m_Ctrl->viewport()->width();
+    if (m_Ctrl->WrapModeShown() == S::SC_WRAP_NONE || width <= 0)
+        return std::numeric_limits<int>::max();
+    // Each line from the one at `from` takes its length in letters of half
+    // the text's average width, wrapped at the width of the editing area:
+    // rather more than it shows once wrapped, and never less for a text
+    // whose letters are not far narrower than its average.
+    const char* const sample = "the quick brown fox jumps over a lazy dog";
+    const double letter = std::max(
+        1.0, double(m_Ctrl->SendScintilla(S::SCI_TEXTWIDTH, static_cast<unsigned long>(S::STYLE_DEFAULT), sample))
+                 / double(std::strlen(sample)) / 2.0);
+    const long lines = Sci(S::SCI_LINESONSCREEN) + 1;
+    const long count = Sci(S::SCI_GETLINECOUNT);
+    long line = Sci(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    for (long shown = 0; line < count && shown < lines; ++line)
+        shown += 1 + long(double(Sci(S::SCI_LINELENGTH, static_cast<unsigned long>(line))) * letter / width);
+    return int(Sci(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
 }
 
 bool CQuorvelWriterView::WalkHighlighting(int budgetMs)
@@ -2000,6 +2030,20 @@ void CQuorvelWriterView::OnHighlightStep()
     if (!m_Style.DocumentPending() || m_Ctrl->IsHiddenBehind())
         return;
     HighlightVisibleAhead();
+    // The walk gives way while the component wraps the lines off the screen:
+    // a step of each (and the paint after the wrapping) in one turn of the
+    // event loop kept the window from answering for all of them. A text
+    // whose wrapping takes long is still walked after a while.
+    if (m_Ctrl->WrapsInIdleSteps()) {
+        if (!m_HighlightGivingWay.isValid())
+            m_HighlightGivingWay.start();
+        if (!m_HighlightGivingWay.hasExpired(kHighlightGivesWayMs)) {
+            m_HighlightTimer.start(kHighlightGiveWayPollMs);
+            return;
+        }
+    } else {
+        m_HighlightGivingWay.invalidate();
+    }
     if (WalkHighlighting(kHighlightStepMs))
         m_HighlightTimer.start(0);
 }

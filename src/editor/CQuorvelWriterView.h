@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +70,10 @@ public:
     // walked this many bytes at a time (small enough that a step keeps to its time
     // when the cores are shared).
     static constexpr int kHighlightStepMs = 8, kTypingPauseMs = 300, kHighlightStepBytes = 4 << 10;
+    // The whole-text walk waits while the editing component wraps in idle
+    // steps, looking again every kHighlightGiveWayPollMs, for at most
+    // kHighlightGivesWayMs in a row.
+    static constexpr int kHighlightGiveWayPollMs = 5, kHighlightGivesWayMs = 10000;
 
     // kind: the project kind the document was opened as (2, 5, 7 or 14).
     explicit CQuorvelWriterView(int kind = 2, QWidget* parent = nullptr);
@@ -105,6 +110,7 @@ public:
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     std::shared_ptr<tw::recovery::SpareBytes> RecoverySpare(size_t& size) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
+    bool WorksInSteps() const override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     void InsertText(const QString& text, int mode) override { InsertWord(text, mode); }
     QString SelectedText() const override { return GetSelectedText(); }
@@ -309,6 +315,10 @@ private:
     bool WalkHighlighting(int budgetMs);
     // The text on screen, when the whole-text walk has not reached it yet.
     void HighlightVisibleAhead();
+    // Where the text that can be on the screen from `from` ends at the most,
+    // counting lines not wrapped yet as wrapped (the end of the text when the
+    // lines are not wrapped).
+    int ScreenfulFrom(int from) const;
     void RepaintLayers(int position, int length);
     // SCI_SCROLLCARET that keeps the caret on the screen while the component
     // wraps the text in idle steps (the view is shown).
@@ -392,6 +402,7 @@ private:
     uint64_t m_WordMarksRequest = 0;
     bool m_bWordMarksAhead = true;
     QTimer m_HighlightTimer;        // the whole-text walk's next step
+    QElapsedTimer m_HighlightGivingWay;   // since the walk gives way to the wrapping
     bool m_bWholePassDue = false;   // a text was loaded and not yet highlighted
     int m_VisibleDoneFrom = -1, m_VisibleDoneTo = -1;
     bool m_bTypingPhrase = false;   // edits of phrase typing keep the remembered phrase

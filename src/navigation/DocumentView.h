@@ -93,6 +93,10 @@ public:
     virtual QString TextBeforeSelection() const { return {}; }
     // Clears and re-applies the view's highlighting over its whole text.
     virtual void Rehighlight() {}
+    // The view on the screen still lays out or highlights its text on the
+    // window thread, a step at each turn of the event loop: other work of
+    // that thread that can wait gives way meanwhile.
+    virtual bool WorksInSteps() const { return false; }
 
     // The view's own menus, shown by the main frame while the view is active
     // (merged into the frame's menu of the same title, else added to the bar).

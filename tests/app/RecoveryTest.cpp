@@ -4,6 +4,7 @@
 // the restart record; a killed save never leaves a half-written file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -45,6 +47,7 @@
 #include "editor/CQuorvelWriterDoc.h"
 #include "imaging/ISImageEx.h"
 #include "editor/CQuorvelWriterView.h"
+#include "navigation/DocumentView.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
@@ -190,6 +193,54 @@ protected:
         app.reset();
         PutBack(folder, files);
     }
+    // Adds `count` texts holding `novel` to the project, types a few words
+    // into each in a run that then dies with recovery copies of them.
+    void TypeIntoNewTextsAndCrash(int count, const std::string& novel, std::vector<QString>& texts,
+                                  std::map<QString, std::string>& typed)
+    {
+        {
+            ProjectModel model;
+            model.Open(project);
+            for (int i = 0; i < count; ++i)
+                texts.push_back(model.CreateNewItem(model.GetTypeFolderId(2)));
+            ASSERT_TRUE(model.Save());
+        }
+        for (const QString& t : texts)
+            ASSERT_TRUE(tw::saveFileAtomic(t, novel));
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        before = Snapshot(projectFolder);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (!frame->FindOpenDocument(texts[i])) {
+                ASSERT_NE(app->OpenProjectDocument(texts[i], 2), nullptr);
+            }
+            auto* v = ViewOf<CQuorvelWriterView>(frame, texts[i]);
+            ASSERT_TRUE(v);
+            v->InsertTextAtCaret(QStringLiteral("Words of the night, %1. ").arg(i));
+            typed[texts[i]] = std::string(v->TextBytes());
+        }
+        Crash(app, projectFolder, before, int(texts.size()));
+    }
+    // Each text is open with what was typed into it, modified.
+    void ExpectTheTypedTexts(CMainFrame* frame, const std::map<QString, std::string>& typed)
+    {
+        for (const auto& [path, text] : typed) {
+            auto* v = ViewOf<CQuorvelWriterView>(frame, path);
+            ASSERT_TRUE(v);
+            EXPECT_EQ(std::string(v->TextBytes()), text);
+            EXPECT_TRUE(v->IsModified());
+        }
+    }
+    // Save All writes each text's file as typed.
+    static void ExpectSavedAsTyped(CMainFrame* frame, const std::map<QString, std::string>& typed)
+    {
+        frame->SaveAll();
+        for (const auto& [path, text] : typed) {
+            std::string bytes;
+            EXPECT_TRUE(tw::readWholeFile(path, bytes));
+            EXPECT_EQ(bytes, text);
+        }
+    }
     // Answers the next offers with answer; offered holds the last offer's rows.
     void Answer(RecoveryAnswer answer)
     {
@@ -326,35 +377,12 @@ TEST_F(RecoveryAppTest, AShownStartBeginsItsSessionAfterTheFirstPaintOrWhenWorkI
 // only once all are open and copied into this session.
 TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
 {
-    std::vector<QString> texts;
-    {
-        ProjectModel model;
-        model.Open(project);
-        for (int i = 0; i < 3; ++i)
-            texts.push_back(model.CreateNewItem(model.GetTypeFolderId(2)));
-        ASSERT_TRUE(model.Save());
-    }
     std::string novel;
     while (novel.size() < (1u << 20))
         novel += "The harbour was cold, and the gulls were loud over the boats.\n";
-    for (const QString& t : texts)
-        ASSERT_TRUE(tw::saveFileAtomic(t, novel));
+    std::vector<QString> texts;
     std::map<QString, std::string> typed;
-    {
-        auto app = Start({project});
-        CMainFrame* frame = app->MainFrame();
-        before = Snapshot(projectFolder);
-        for (size_t i = 0; i < texts.size(); ++i) {
-            if (!frame->FindOpenDocument(texts[i])) {
-                ASSERT_NE(app->OpenProjectDocument(texts[i], 2), nullptr);
-            }
-            auto* v = ViewOf<CQuorvelWriterView>(frame, texts[i]);
-            ASSERT_TRUE(v);
-            v->InsertTextAtCaret(QStringLiteral("Words of the night, %1. ").arg(i));
-            typed[texts[i]] = std::string(v->TextBytes());
-        }
-        Crash(app, projectFolder, before, int(texts.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(TypeIntoNewTextsAndCrash(3, novel, texts, typed));
     Answer(RecoveryAnswer::Restore);
     auto app = std::make_unique<CQuorvelWriterApp>();
     ASSERT_TRUE(app->InitInstance({}, false));
@@ -401,22 +429,65 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
     QTabWidget* tabs = frame->TabHost()->Groups().front();
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->widget(2), shown);
-    for (const QString& t : texts) {
-        auto* v = ViewOf<CQuorvelWriterView>(frame, t);
-        ASSERT_TRUE(v);
-        EXPECT_EQ(std::string(v->TextBytes()), typed[t]);
-        EXPECT_TRUE(v->IsModified());
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTypedTexts(frame, typed));
     EXPECT_EQ(SessionFolders(Root()).size(), 1u);
     ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));
     EXPECT_EQ(app->Recovery()->Store().CopyKeys().size(), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    frame->SaveAll();
-    for (const QString& t : texts) {
-        std::string bytes;
-        ASSERT_TRUE(tw::readWholeFile(t, bytes));
-        EXPECT_EQ(bytes, typed[t]);
+    ExpectSavedAsTyped(frame, typed);
+    app->ExitInstance();
+}
+
+namespace {
+
+// Notes each document window as it is added, and how many were added while
+// the first one's view still laid out or highlighted its text in steps.
+class OpenWatch : public QObject {
+public:
+    OpenWatch() { qApp->installEventFilter(this); }
+    ~OpenWatch() override { qApp->removeEventFilter(this); }
+    std::vector<QPointer<CChildFrame>> opened;
+    int whileTheFirstWorked = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ChildAdded)
+            return false;
+        auto* child = qobject_cast<CChildFrame*>(static_cast<QChildEvent*>(event)->child());
+        if (!child || std::find(opened.begin(), opened.end(), child) != opened.end())
+            return false;
+        if (!opened.empty() && opened.front() && opened.front()->ActiveView()
+            && opened.front()->ActiveView()->WorksInSteps())
+            ++whileTheFirstWorked;
+        opened.push_back(child);
+        return false;
     }
+};
+
+} // namespace
+
+// The documents behind the one left on the screen open once its long text
+// is wrapped and highlighted: one opened in the same turn of the event loop
+// as a step of those kept the window from answering for both. All of them
+// still open with their copies' texts, modified, and are saved.
+TEST_F(RecoveryAppTest, TheDocumentsBehindOpenOnceTheShownOneIsWrappedAndHighlighted)
+{
+    const std::string novel = twtest::longParagraphs(700u << 10);
+    std::vector<QString> texts;
+    std::map<QString, std::string> typed;
+    ASSERT_NO_FATAL_FAILURE(TypeIntoNewTextsAndCrash(4, novel, texts, typed));
+    Answer(RecoveryAnswer::Restore);
+    OpenWatch watch;
+    auto app = std::make_unique<CQuorvelWriterApp>();
+    ASSERT_TRUE(app->InitInstance({}, true));
+    CMainFrame* frame = app->MainFrame();
+    waitUntil([&] { return !app->Recovery()->IsRestoring(); });
+    ASSERT_EQ(watch.opened.size(), texts.size());
+    EXPECT_EQ(watch.whileTheFirstWorked, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTypedTexts(frame, typed));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ExpectSavedAsTyped(frame, typed);
     app->ExitInstance();
 }
 

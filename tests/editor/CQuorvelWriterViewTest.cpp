@@ -1409,3 +1409,36 @@ TEST_F(ManuscriptViewTest, AFailedReadIsReportedOnceTheOpenMenuHasClosed)
     EXPECT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.lastText().contains("could not be opened")) << boxes.lastText().toStdString();
 }
+
+// The walk of the highlighting over the whole text gives way while the
+// editing component wraps the lines off the screen in idle steps (a step of
+// each in one turn of the event loop kept the window from answering for
+// both), and goes on to the end once they are wrapped.
+TEST_F(ManuscriptViewTest, TheHighlightingWalkGivesWayWhileTheLinesAreWrapped)
+{
+    const std::string novel = twtest::longParagraphs(600u << 10);
+    OpenView view = shownView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(view->OpenDocument(write(novel, QStringLiteral("Texts/Novel.txt"))));
+    waitForTheText(*view);
+    ASSERT_TRUE(view->IsHighlighting());
+    const CQuorvelWriterCtrl* ctrl = view->GetCtrl();
+    int turnsWrapping = 0;
+    while (view->IsHighlighting()) {
+        const int walked = view->Style().DocumentPosition();
+        const bool wrapping = ctrl->WrapsInIdleSteps();
+        QCoreApplication::processEvents();
+        if (wrapping && ctrl->WrapsInIdleSteps()) {
+            ++turnsWrapping;
+            ASSERT_EQ(view->Style().DocumentPosition(), walked) << "a turn of the event loop walked while wrapping";
+        }
+    }
+    EXPECT_GT(turnsWrapping, 0);
+    // Wrapped whole: the last paragraph (before two line ends) takes more
+    // than one line on the screen.
+    const long last = sci(*view, S::SCI_GETLINECOUNT) - 3;
+    EXPECT_GT(sci(*view, S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(last + 1))
+                  - sci(*view, S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(last)),
+              1);
+    EXPECT_FALSE(ctrl->WrapsInIdleSteps());
+}

@@ -42,6 +42,17 @@ std::string readFile(const QString& path)
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
+std::string longParagraphs(size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += "It was a truth universally acknowledged, that a single man in possession of a good fortune, must "
+                "be in want of a wife. However little known the feelings or views of such a man may be on his "
+                "first entering a neighbourhood, this truth is so well fixed in the minds of the surrounding "
+                "families, that he is considered the rightful property of some one or other of their daughters.\n\n";
+    return text;
+}
+
 FullDisk::FullDisk()
 {
     std::signal(SIGXFSZ, SIG_IGN);

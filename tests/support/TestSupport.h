@@ -28,6 +28,10 @@ private:
 
 std::string readFile(const QString& path);
 
+// A manuscript of at least `bytes` whose paragraphs each take several lines
+// in an editor window, an empty line after each.
+std::string longParagraphs(size_t bytes);
+
 // Makes sure a QApplication exists (offscreen in tests).
 void ensureApp();
 
