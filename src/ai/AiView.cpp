@@ -116,6 +116,10 @@ struct CAiView::ChatLoad {
         QString error;
         std::shared_ptr<TextRenderer::WrapSetup> setup;   // the layout's, once it was asked for
         bool laidOut = false;
+        // The advances the layout measures up front, measured beside the read
+        // for the text font of latinPixels (see TextRenderer::MeasureLatinWidths).
+        std::vector<int16_t> latin;
+        int latinPixels = 0;
     };
     QString path;
     std::shared_ptr<Made> made = std::make_shared<Made>();
@@ -626,12 +630,17 @@ bool CAiView::LoadChat(const QString& path, QString* error)
         // Read once the view has been painted (or at once when it is not
         // shown): the work that opens it goes first.
         m_LoadPoll.start(5, this);
-        m_Load->read = [made = m_Load->made, path, tags = m_Transcript.MarkerTagNames()] {
+        m_Load->read = [made = m_Load->made, path, tags = m_Transcript.MarkerTagNames(),
+                        pixels = m_Transcript.TextPixelSize()] {
             std::string content;
             QString reason;
             if (!readWholeFile(path, content, &reason, ReadFailure::CallerSays)) {
                 made->error = reason;
                 return;
+            }
+            if (pixels > 0) {
+                made->latin = TextRenderer::MeasureLatinWidths(pixels);
+                made->latinPixels = pixels;
             }
             made->cells = TextRenderer::DecodeCells(std::move(content), tags);
             made->copy = TextRenderer::CopyForHighlight(made->cells);
@@ -703,12 +712,14 @@ void CAiView::TakeLoadStep()
     if (!made.setup) {
         // Read: laid out next at the width the view shows it at, when it has one.
         if (!isVisible()) {
+            m_Transcript.TakeLatinWidths(made.latinPixels, made.latin);
             m_Transcript.TakeLoadedCells(std::move(made.cells), nullptr, std::move(made.copy));
             EndLoad(true, {});
             return;
         }
         if (m_bLayoutPending)
             Relayout();
+        m_Transcript.TakeLatinWidths(made.latinPixels, made.latin);
         made.setup = m_Transcript.PrepareWrap();
     } else if (made.laidOut || m_Load->steps > 4) {
         // (A layout that did not end after a few rounds is made again here.)
