@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -9,13 +10,18 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include "ai/AiCtxDlg.h"
 #include "ai/AiDialogHook.h"
@@ -104,6 +110,56 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// Draws text in font into an image of the kind windows paint into: its
+// glyphs go into the font's caches on this thread, and its shaping is set up.
+void drawSample(const QFont& font, bool inABox)
+{
+    QString text;
+    for (char16_t code = 0x20; code < 0x7F; ++code)
+        text += QChar(code);
+    for (char16_t code = 0xA0; code < 0x100; ++code)
+        text += QChar(code);
+    text += QStringLiteral("\u2018\u2019\u201C\u201D\u2013\u2014\u2026");
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 16, metrics.height() + 8, QImage::Format_RGB32);
+    if (image.isNull())
+        return;
+    QPainter p(&image);
+    p.setFont(font);
+    if (inABox)
+        p.drawText(image.rect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    else
+        p.drawText(QPoint(8, 4 + metrics.ascent()), text);
+}
+
+using FontSamples = std::vector<std::pair<QFont, bool>>;
+
+void drawSamplesFrom(QObject* owner, std::shared_ptr<const FontSamples> fonts, size_t k)
+{
+    if (k >= fonts->size())
+        return;
+    drawSample((*fonts)[k].first, (*fonts)[k].second);
+    QTimer::singleShot(10, owner, [owner, fonts = std::move(fonts), k] { drawSamplesFrom(owner, fonts, k + 1); });
+}
+
+} // namespace
+
+void CAiView::PrepareFontsWhenIdle(QObject* owner, int delayMs)
+{
+    QTimer::singleShot(delayMs, owner, [owner] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
+        TextRenderer text;
+        text.CreateFonts(dpi, CAiDoc::DefaultFontSize());
+        const ButtonRenderer buttons;
+        auto fonts = std::make_shared<const FontSamples>(FontSamples{
+            {text.TextFont(), false}, {text.LabelFont(), false}, {buttons.mediumFont, true}, {buttons.regularFont, true}});
+        drawSamplesFrom(owner, std::move(fonts), 0);
+    });
+}
 
 // A long chat coming in: the file read and decoded on a worker, then laid out
 // there at the view's width. What the steps make is shared with them, so that

@@ -20,6 +20,9 @@ namespace shell {
 
 namespace {
 
+// The start-up's own work is done by then.
+constexpr int kPrepareChatFontsAfterMs = 800;
+
 CChildFrame* frameOf(QWidget* view)
 {
     for (QWidget* w = view; w; w = w->parentWidget())
@@ -132,7 +135,10 @@ QWidget* createAiPanel(QWidget* parent)
     // templates, then the system block, before the panel shows them.
     std::vector<tw::AiGlobalTemplate>& templates = tw::GlobalTemplates();
     tw::GlobalSystemBlocks();
-    return new tw::CAiAssistantPanel(&templates, std::move(host), parent);
+    auto* panel = new tw::CAiAssistantPanel(&templates, std::move(host), parent);
+    // Once the window has come up, the fonts of the chats get ready for the first one opened.
+    tw::CAiView::PrepareFontsWhenIdle(panel, kPrepareChatFontsAfterMs);
+    return panel;
 }
 
 } // namespace
