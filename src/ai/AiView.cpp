@@ -115,14 +115,8 @@ namespace {
 
 // Draws text in font into an image of the kind windows paint into: its
 // glyphs go into the font's caches on this thread, and its shaping is set up.
-void drawSample(const QFont& font, bool inABox)
+void drawSample(const QFont& font, bool inABox, const QString& text)
 {
-    QString text;
-    for (char16_t code = 0x20; code < 0x7F; ++code)
-        text += QChar(code);
-    for (char16_t code = 0xA0; code < 0x100; ++code)
-        text += QChar(code);
-    text += QStringLiteral("\u2018\u2019\u201C\u201D\u2013\u2014\u2026");
     const QFontMetrics metrics(font);
     QImage image(metrics.horizontalAdvance(text) + 16, metrics.height() + 8, QImage::Format_RGB32);
     if (image.isNull())
@@ -135,14 +129,20 @@ void drawSample(const QFont& font, bool inABox)
         p.drawText(QPoint(8, 4 + metrics.ascent()), text);
 }
 
-using FontSamples = std::vector<std::pair<QFont, bool>>;
+struct FontSample {
+    QFont font;
+    bool inABox;
+    QString text;
+};
 
-void drawSamplesFrom(QObject* owner, std::shared_ptr<const FontSamples> fonts, size_t k)
+// A sample a step, so that no step keeps the window thread long.
+void drawSamplesFrom(QObject* owner, std::shared_ptr<const std::vector<FontSample>> samples, size_t k)
 {
-    if (k >= fonts->size())
+    if (k >= samples->size())
         return;
-    drawSample((*fonts)[k].first, (*fonts)[k].second);
-    QTimer::singleShot(10, owner, [owner, fonts = std::move(fonts), k] { drawSamplesFrom(owner, fonts, k + 1); });
+    const FontSample& sample = (*samples)[k];
+    drawSample(sample.font, sample.inABox, sample.text);
+    QTimer::singleShot(10, owner, [owner, samples = std::move(samples), k] { drawSamplesFrom(owner, samples, k + 1); });
 }
 
 } // namespace
@@ -155,9 +155,22 @@ void CAiView::PrepareFontsWhenIdle(QObject* owner, int delayMs)
         TextRenderer text;
         text.CreateFonts(dpi, CAiDoc::DefaultFontSize());
         const ButtonRenderer buttons;
-        auto fonts = std::make_shared<const FontSamples>(FontSamples{
-            {text.TextFont(), false}, {text.LabelFont(), false}, {buttons.mediumFont, true}, {buttons.regularFont, true}});
-        drawSamplesFrom(owner, std::move(fonts), 0);
+        // Plain ASCII, then the Latin-1 letters and the typographic marks of prose.
+        QString ascii, more;
+        for (char16_t code = 0x20; code < 0x7F; ++code)
+            ascii += QChar(code);
+        for (char16_t code = 0xA0; code < 0x100; ++code)
+            more += QChar(code);
+        more += QStringLiteral("\u2018\u2019\u201C\u201D\u2013\u2014\u2026");
+        auto samples = std::make_shared<std::vector<FontSample>>();
+        const std::pair<QFont, bool> fonts[] = {
+            {text.TextFont(), false}, {text.LabelFont(), false}, {buttons.mediumFont, true}, {buttons.regularFont, true}};
+        for (const auto& [font, inABox] : fonts)
+            for (const QString& part : {ascii, more})
+                samples->push_back({font, inABox, part});
+        QTimer::singleShot(10, owner, [owner, samples = std::shared_ptr<const std::vector<FontSample>>(std::move(samples))] {
+            drawSamplesFrom(owner, samples, 0);
+        });
     });
 }
 
