@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "ai/AiCtxDlg.h"
 #include "ai/AiDialogHook.h"
@@ -129,6 +130,11 @@ void drawSample(const QFont& font, bool inABox, const QString& text)
         p.drawText(QPoint(8, 4 + metrics.ascent()), text);
 }
 
+// The pause between two steps of making the fonts ready, and between two
+// looks for the program's window on the screen.
+constexpr int kPrepareFontsStepMs = 10;
+constexpr int kPrepareFontsPollMs = 50;
+
 struct FontSample {
     QFont font;
     bool inABox;
@@ -142,36 +148,41 @@ void drawSamplesFrom(QObject* owner, std::shared_ptr<const std::vector<FontSampl
         return;
     const FontSample& sample = (*samples)[k];
     drawSample(sample.font, sample.inABox, sample.text);
-    QTimer::singleShot(10, owner, [owner, samples = std::move(samples), k] { drawSamplesFrom(owner, samples, k + 1); });
+    QTimer::singleShot(kPrepareFontsStepMs, owner, [owner, samples = std::move(samples), k] { drawSamplesFrom(owner, samples, k + 1); });
 }
 
 } // namespace
 
-void CAiView::PrepareFontsWhenIdle(QObject* owner, int delayMs)
+void CAiView::PrepareFontsWhenIdle(QObject* owner)
 {
-    QTimer::singleShot(delayMs, owner, [owner] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
-        TextRenderer text;
-        text.CreateFonts(dpi, CAiDoc::DefaultFontSize());
-        const ButtonRenderer buttons;
-        // Plain ASCII, then the Latin-1 letters and the typographic marks of prose.
-        QString ascii, more;
-        for (char16_t code = 0x20; code < 0x7F; ++code)
-            ascii += QChar(code);
-        for (char16_t code = 0xA0; code < 0x100; ++code)
-            more += QChar(code);
-        more += QStringLiteral("\u2018\u2019\u201C\u201D\u2013\u2014\u2026");
-        auto samples = std::make_shared<std::vector<FontSample>>();
-        const std::pair<QFont, bool> fonts[] = {
-            {text.TextFont(), false}, {text.LabelFont(), false}, {buttons.mediumFont, true}, {buttons.regularFont, true}};
-        for (const auto& [font, inABox] : fonts)
-            for (const QString& part : {ascii, more})
-                samples->push_back({font, inABox, part});
-        QTimer::singleShot(10, owner, [owner, samples = std::shared_ptr<const std::vector<FontSample>>(std::move(samples))] {
-            drawSamplesFrom(owner, samples, 0);
-        });
-    });
+    // Not before the program's window is on the screen: its first paint goes first.
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    if (std::none_of(windows.begin(), windows.end(), [](const QWindow* w) { return w->isExposed(); })) {
+        QTimer::singleShot(kPrepareFontsPollMs, owner, [owner] { PrepareFontsWhenIdle(owner); });
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
+    TextRenderer text;
+    text.CreateFonts(dpi, CAiDoc::DefaultFontSize());
+    const ButtonRenderer buttons;
+    // Plain ASCII, then the Latin-1 letters and the typographic marks of prose.
+    QString ascii, more;
+    for (char16_t code = 0x20; code < 0x7F; ++code)
+        ascii += QChar(code);
+    for (char16_t code = 0xA0; code < 0x100; ++code)
+        more += QChar(code);
+    more += QStringLiteral("\u2018\u2019\u201C\u201D\u2013\u2014\u2026");
+    auto samples = std::make_shared<std::vector<FontSample>>();
+    const std::pair<QFont, bool> fonts[] = {
+        {text.TextFont(), false}, {text.LabelFont(), false}, {buttons.mediumFont, true}, {buttons.regularFont, true}};
+    for (const auto& [font, inABox] : fonts)
+        for (const QString& part : {ascii, more})
+            samples->push_back({font, inABox, part});
+    QTimer::singleShot(kPrepareFontsStepMs, owner,
+                       [owner, samples = std::shared_ptr<const std::vector<FontSample>>(std::move(samples))] {
+                           drawSamplesFrom(owner, samples, 0);
+                       });
 }
 
 // A long chat coming in: the file read and decoded on a worker, then laid out

@@ -20,9 +20,6 @@ namespace shell {
 
 namespace {
 
-// The start-up's own work is done by then.
-constexpr int kPrepareChatFontsAfterMs = 800;
-
 CChildFrame* frameOf(QWidget* view)
 {
     for (QWidget* w = view; w; w = w->parentWidget())
@@ -136,8 +133,8 @@ QWidget* createAiPanel(QWidget* parent)
     std::vector<tw::AiGlobalTemplate>& templates = tw::GlobalTemplates();
     tw::GlobalSystemBlocks();
     auto* panel = new tw::CAiAssistantPanel(&templates, std::move(host), parent);
-    // Once the window has come up, the fonts of the chats get ready for the first one opened.
-    tw::CAiView::PrepareFontsWhenIdle(panel, kPrepareChatFontsAfterMs);
+    // Once the window is on the screen, the fonts of the chats get ready for the first one opened.
+    tw::CAiView::PrepareFontsWhenIdle(panel);
     return panel;
 }
 
