@@ -342,8 +342,14 @@ BENCHMARK(BM_LoadUntilFirstLookup)->UseManualTime()->Unit(benchmark::kMillisecon
 // (bench/app/ProgramRun.h): the X pings answered on its window thread from the
 // click until two seconds after the transcript was painted. Beside it the
 // floor, a bare Qt window pinged the same way in the same run. Run it under an
-// X server of its own, pinned to two cores:
-//     taskset -c 0,1 build/bench/bench_shell --benchmark_filter=FirstLongChat
+// X server of its own with a window manager (openbox; window_manager says
+// whether one framed the program's window), started once openbox has taken the
+// screen, pinned to two cores:
+//     xvfb-run -a -s "-screen 0 1280x900x24" sh -c 'openbox & until xprop -root
+//         _NET_SUPPORTING_WM_CHECK | grep -q window; do sleep 0.1; done;
+//         taskset -c 0,1 build/bench/bench_shell --benchmark_filter=FirstLongChat'
+// On crowded cores: four busy loops beside it on the same two cores
+// (taskset -c 0,1 sh -c 'while :; do :; done' &), ended after the run.
 // Goal: no wait over 50 ms from the click on, in every run (MB:10), and an
 // empty chat (MB:0, opened the same way, for what opening any chat costs) no
 // slower. over_goal_runs counts the runs that missed it.
@@ -414,6 +420,7 @@ bool clickAt(xcb_window_t window, int x, int y)
 
 struct ChatWaits {
     std::vector<double> answer, longest, painted, overFrame, floorLongest, cells;
+    bool framed = false;   // a window manager put the program's window in a frame
 };
 
 // The floor: a bare window, pinged for as long as a chat is watched, from a
@@ -453,6 +460,7 @@ double watchChatClick(programrun::XWatch& watch, const std::string& home, const 
     const XWatch::Mapped frame = watch.waitForMap(p.pid(), 60000);
     if (!frame.ns)
         return -1;
+    figures.framed = figures.framed || frame.window != frame.client;
     why = "the project did not settle, or the chat's row was not seen";
     const Waits before = watchWaits(watch, p, frame.client, monotonicNs() + 60000000000LL,
                                     [](const Program& q) { return q.has("ready"); });
@@ -538,6 +546,7 @@ void BM_FirstLongChatAfterStart(benchmark::State& state)
     state.counters["waits_over_frame"] = programrun::median(figures.overFrame);
     state.counters["floor_longest_wait_ms"] = programrun::median(figures.floorLongest);
     programrun::reportLoad(state);
+    state.counters["window_manager"] = figures.framed ? 1 : 0;
     state.counters["transcript_cells"] = *std::min_element(figures.cells.begin(), figures.cells.end());
     benchsupport::requireWork(state, state.counters["transcript_painted_ms"], "the transcript painted");
     if (state.range(0) > 0)

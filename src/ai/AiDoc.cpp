@@ -39,7 +39,7 @@ CAiDoc::CAiDoc()
 {
     m_bDarkTheme = Settings::getInt(kAiSection, QStringLiteral("AiDefaultDarkTheme"), 0) != 0 ? 1 : 0;
     TakeDefaultServer();
-    m_FontSize = ClampChatFontSize(Settings::getInt(kAiSection, QStringLiteral("FontSize"), 12));
+    m_FontSize = DefaultFontSize();
     m_ContextLength = Settings::getInt(kAiSection, QStringLiteral("MaxTokens"), 16384);
 }
 
@@ -74,6 +74,11 @@ bool CAiDoc::FollowDefaultServer()
         m_MetaStandIn.kind = m_ApiType;
     }
     return true;
+}
+
+int CAiDoc::DefaultFontSize()
+{
+    return ClampChatFontSize(Settings::getInt(kAiSection, QStringLiteral("FontSize"), 12));
 }
 
 int CAiDoc::ClampChatFontSize(int points)

@@ -44,6 +44,8 @@ public:
     static constexpr int kMinFontSize = 8;
     static constexpr int kMaxFontSize = 50;
     static int ClampChatFontSize(int points);
+    // The text size a new chat starts with (the settings' default).
+    static int DefaultFontSize();
 
     CAiDoc();   // the registry defaults
     ~CAiDoc() override;

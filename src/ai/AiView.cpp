@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -9,13 +10,19 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 #include "ai/AiCtxDlg.h"
 #include "ai/AiDialogHook.h"
@@ -105,6 +112,79 @@ private:
 
 } // namespace
 
+namespace {
+
+// Draws text in font into an image of the kind windows paint into: its
+// glyphs go into the font's caches on this thread, and its shaping is set up.
+void drawSample(const QFont& font, bool inABox, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 16, metrics.height() + 8, QImage::Format_RGB32);
+    if (image.isNull())
+        return;
+    QPainter p(&image);
+    p.setFont(font);
+    if (inABox)
+        p.drawText(image.rect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    else
+        p.drawText(QPoint(8, 4 + metrics.ascent()), text);
+}
+
+// The pause between two steps of making the fonts ready, and between two
+// looks for the program's window on the screen.
+constexpr int kPrepareFontsStepMs = 10;
+constexpr int kPrepareFontsPollMs = 50;
+
+struct FontSample {
+    QFont font;
+    bool inABox;
+    QString text;
+};
+
+// A sample a step, so that no step keeps the window thread long.
+void drawSamplesFrom(QObject* owner, std::shared_ptr<const std::vector<FontSample>> samples, size_t k)
+{
+    if (k >= samples->size())
+        return;
+    const FontSample& sample = (*samples)[k];
+    drawSample(sample.font, sample.inABox, sample.text);
+    QTimer::singleShot(kPrepareFontsStepMs, owner, [owner, samples = std::move(samples), k] { drawSamplesFrom(owner, samples, k + 1); });
+}
+
+} // namespace
+
+void CAiView::PrepareFontsWhenIdle(QObject* owner)
+{
+    // Not before the program's window is on the screen: its first paint goes first.
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    if (std::none_of(windows.begin(), windows.end(), [](const QWindow* w) { return w->isExposed(); })) {
+        QTimer::singleShot(kPrepareFontsPollMs, owner, [owner] { PrepareFontsWhenIdle(owner); });
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
+    TextRenderer text;
+    text.CreateFonts(dpi, CAiDoc::DefaultFontSize());
+    const ButtonRenderer buttons;
+    // Plain ASCII, then the Latin-1 letters and the typographic marks of prose.
+    QString ascii, more;
+    for (char16_t code = 0x20; code < 0x7F; ++code)
+        ascii += QChar(code);
+    for (char16_t code = 0xA0; code < 0x100; ++code)
+        more += QChar(code);
+    more += QStringLiteral("\u2018\u2019\u201C\u201D\u2013\u2014\u2026");
+    auto samples = std::make_shared<std::vector<FontSample>>();
+    const std::pair<QFont, bool> fonts[] = {
+        {text.TextFont(), false}, {text.LabelFont(), false}, {buttons.mediumFont, true}, {buttons.regularFont, true}};
+    for (const auto& [font, inABox] : fonts)
+        for (const QString& part : {ascii, more})
+            samples->push_back({font, inABox, part});
+    QTimer::singleShot(kPrepareFontsStepMs, owner,
+                       [owner, samples = std::shared_ptr<const std::vector<FontSample>>(std::move(samples))] {
+                           drawSamplesFrom(owner, samples, 0);
+                       });
+}
+
 // A long chat coming in: the file read and decoded on a worker, then laid out
 // there at the view's width. What the steps make is shared with them, so that
 // a view closed meanwhile lets its worker finish on its own.
@@ -116,6 +196,10 @@ struct CAiView::ChatLoad {
         QString error;
         std::shared_ptr<TextRenderer::WrapSetup> setup;   // the layout's, once it was asked for
         bool laidOut = false;
+        // The advances the layout measures up front, measured beside the read
+        // for the text font of latinPixels (see TextRenderer::MeasureLatinWidths).
+        std::vector<int16_t> latin;
+        int latinPixels = 0;
     };
     QString path;
     std::shared_ptr<Made> made = std::make_shared<Made>();
@@ -626,12 +710,17 @@ bool CAiView::LoadChat(const QString& path, QString* error)
         // Read once the view has been painted (or at once when it is not
         // shown): the work that opens it goes first.
         m_LoadPoll.start(5, this);
-        m_Load->read = [made = m_Load->made, path, tags = m_Transcript.MarkerTagNames()] {
+        m_Load->read = [made = m_Load->made, path, tags = m_Transcript.MarkerTagNames(),
+                        pixels = m_Transcript.TextPixelSize()] {
             std::string content;
             QString reason;
             if (!readWholeFile(path, content, &reason, ReadFailure::CallerSays)) {
                 made->error = reason;
                 return;
+            }
+            if (pixels > 0) {
+                made->latin = TextRenderer::MeasureLatinWidths(pixels);
+                made->latinPixels = pixels;
             }
             made->cells = TextRenderer::DecodeCells(std::move(content), tags);
             made->copy = TextRenderer::CopyForHighlight(made->cells);
@@ -703,12 +792,14 @@ void CAiView::TakeLoadStep()
     if (!made.setup) {
         // Read: laid out next at the width the view shows it at, when it has one.
         if (!isVisible()) {
+            m_Transcript.TakeLatinWidths(made.latinPixels, made.latin);
             m_Transcript.TakeLoadedCells(std::move(made.cells), nullptr, std::move(made.copy));
             EndLoad(true, {});
             return;
         }
         if (m_bLayoutPending)
             Relayout();
+        m_Transcript.TakeLatinWidths(made.latinPixels, made.latin);
         made.setup = m_Transcript.PrepareWrap();
     } else if (made.laidOut || m_Load->steps > 4) {
         // (A layout that did not end after a few rounds is made again here.)

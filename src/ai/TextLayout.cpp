@@ -43,6 +43,10 @@ bool isBlank(char16_t c)
     return c == u' ' || c == u'\t';
 }
 
+// The code units a whole layout measures up front.
+constexpr char16_t kLatinFirst = 0x20;
+constexpr char16_t kLatinEnd = 0x250;
+
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -482,14 +486,14 @@ std::shared_ptr<TextRenderer::WrapSetup> TextRenderer::PrepareWrap()
     setup->rules = CurrentWrapRules();
     // Latin text is measured up front, so that a first layout of prose is
     // seldom made twice.
-    for (char16_t code = 0x20; code < 0x250; ++code)
+    for (char16_t code = kLatinFirst; code < kLatinEnd; ++code)
         m_Measurer->charWidth(code);
     PreparedWidths& widths = setup->widths;
     widths.plain.assign(0x10000, -1);
     if (const int16_t* table = m_Measurer->widthTable())
         std::copy(table, table + 0x10000, widths.plain.begin());
     else
-        for (char16_t code = 0x20; code < 0x250; ++code)
+        for (char16_t code = kLatinFirst; code < kLatinEnd; ++code)
             widths.plain[code] = int16_t(std::min(m_Measurer->charWidth(code), 32767));
     for (int s = 0; s < 256; ++s) {
         widths.tag[s] = -1;
@@ -501,6 +505,29 @@ std::shared_ptr<TextRenderer::WrapSetup> TextRenderer::PrepareWrap()
     }
     widths.tab = std::min(m_Measurer->charWidth(u' ') * m_TabWidth, 32767);
     return setup;
+}
+
+std::vector<int16_t> TextRenderer::MeasureLatinWidths(int pixelSize)
+{
+    const QFont font = makeTextFont(pixelSize);
+    FontMeasurer measurer(font, font);
+    std::vector<int16_t> widths(kLatinEnd, int16_t(-1));
+    for (char16_t code = kLatinFirst; code < kLatinEnd; ++code)
+        widths[code] = int16_t(std::min(measurer.charWidth(code), 32767));
+    return widths;
+}
+
+int TextRenderer::TextPixelSize() const
+{
+    return m_bFontsCreated && !m_bFixedMeasurer ? m_Font.pixelSize() : 0;
+}
+
+void TextRenderer::TakeLatinWidths(int pixelSize, const std::vector<int16_t>& widths)
+{
+    if (pixelSize <= 0 || pixelSize != TextPixelSize())
+        return;   // measured for a font it no longer has
+    if (auto* fonts = dynamic_cast<FontMeasurer*>(m_Measurer.get()))
+        fonts->TakeWidths(widths);
 }
 
 bool TextRenderer::PreparedFor(const WrapSetup& setup) const

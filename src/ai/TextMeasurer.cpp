@@ -24,6 +24,13 @@ int FontMeasurer::charWidth(char16_t code)
     return w;
 }
 
+void FontMeasurer::TakeWidths(const std::vector<int16_t>& widths)
+{
+    for (size_t code = 0; code < widths.size() && code < m_widths.size(); ++code)
+        if (m_widths[code] < 0)
+            m_widths[code] = widths[code];
+}
+
 int FontMeasurer::pairWidth(char16_t high, char16_t low)
 {
     const uint32_t key = (uint32_t(high) << 16) | low;

@@ -59,6 +59,9 @@ public:
     int labelHeight() const override { return m_labelHeight; }
     int labelAscent() const override { return m_labelAscent; }
     const int16_t* widthTable() const override { return m_widths.data(); }
+    // Advances measured elsewhere with the same font (by index, -1: not
+    // measured there), for the code units not measured here yet.
+    void TakeWidths(const std::vector<int16_t>& widths);
 
 private:
     QFontMetricsF m_text;

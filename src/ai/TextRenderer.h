@@ -233,6 +233,15 @@ public:
     std::shared_ptr<WrapSetup> PrepareWrap();
     static bool WrapWhole(CellArray& cells, WrapSetup& setup);
     void MeasureUnmet(WrapSetup& setup);
+    // The advances a whole layout measures up front (the Latin code units),
+    // measured on the calling thread with the text font of pixelSize: a
+    // worker reading a long text measures them meanwhile, and TakeLatinWidths
+    // gives them to the renderer whose text font that is, so that PrepareWrap
+    // asks the font for none of them on the window thread.
+    static std::vector<int16_t> MeasureLatinWidths(int pixelSize);
+    // The text font's pixel size; 0 when it lays out with a measurer of its own.
+    int TextPixelSize() const;
+    void TakeLatinWidths(int pixelSize, const std::vector<int16_t>& widths);
     // Whether the renderer still lays out as it did when the setup was taken.
     bool PreparedFor(const WrapSetup& setup) const;
     // A new visible height without re-wrapping the text (the width stays).

@@ -132,7 +132,10 @@ QWidget* createAiPanel(QWidget* parent)
     // templates, then the system block, before the panel shows them.
     std::vector<tw::AiGlobalTemplate>& templates = tw::GlobalTemplates();
     tw::GlobalSystemBlocks();
-    return new tw::CAiAssistantPanel(&templates, std::move(host), parent);
+    auto* panel = new tw::CAiAssistantPanel(&templates, std::move(host), parent);
+    // Once the window is on the screen, the fonts of the chats get ready for the first one opened.
+    tw::CAiView::PrepareFontsWhenIdle(panel);
+    return panel;
 }
 
 } // namespace

@@ -146,6 +146,14 @@ QTabWidget* CMdiTabHost::NewGroup()
     return tabs;
 }
 
+QIcon CMdiTabHost::TabIcon(const CChildFrame* child)
+{
+    QIcon& icon = m_tabIcons[child->ShowsNotesIcon() ? 1 : 0];
+    if (icon.isNull())
+        icon = child->FrameIcon();
+    return icon;
+}
+
 void CMdiTabHost::AddChild(CChildFrame* child, CChildFrame* behind)
 {
     if (!m_activeGroup)
@@ -159,8 +167,8 @@ void CMdiTabHost::AddChild(CChildFrame* child, CChildFrame* behind)
                 group = g;
                 before = i;
             }
-    const int index = before < 0 ? group->addTab(child, child->FrameIcon(), title)
-                                  : group->insertTab(before, child, child->FrameIcon(), title);
+    const int index = before < 0 ? group->addTab(child, TabIcon(child), title)
+                                  : group->insertTab(before, child, TabIcon(child), title);
     if (ShellDocument* doc = child->Document()) {
         connect(doc, &ShellDocument::titleChanged, this, [this, child](const QString& t) {
             for (QTabWidget* g : Groups()) {

@@ -113,10 +113,14 @@ signals:
 private:
     QTabWidget* NewGroup();
     void Prune();
+    // The tab's icon (CChildFrame::FrameIcon), read from the style's files
+    // once, not for every tab opened.
+    QIcon TabIcon(const CChildFrame* child);
 
     QSplitter* m_splitter;
     QPointer<QTabWidget> m_activeGroup;
     int m_colorChanges = 0;
+    QIcon m_tabIcons[2];   // a document's, a note's
     std::function<bool(CChildFrame*, const QString& reason)> m_unsavedClose;
     // The tabs' files (and the files beside them under their names) are named
     // to a save dialog that would replace one.

@@ -1,7 +1,9 @@
 // Layout, hit testing, font steps and painting geometry with fixed advances
-// (8 pixels a character, 14 a line): nothing here depends on font pixels.
+// (8 pixels a character, 14 a line): nothing here depends on font pixels but
+// the advances measured on a worker, compared with the window thread's own.
 #include <functional>
 #include <random>
+#include <thread>
 
 #include <QImage>
 #include <QPainter>
@@ -365,5 +367,45 @@ TEST(TextLayout, ALongTextLaidOutOnSeveralThreadsMatchesOneThread)
         }
         EXPECT_EQ(height, r.ContentHeight());
         EXPECT_GT(height, 14 * 20000);
+    }
+}
+
+// The Latin advances a worker measures while a long chat is read are the
+// ones the window thread measures with the same font (real fonts here), so
+// that the text stands where the window thread's own measuring puts it; a
+// renderer whose font has another size by the time they come keeps its own.
+TEST(TextLayout, LatinAdvancesMeasuredOnAWorkerLayOutAsTheWindowThreadsOwn)
+{
+    QString latin;
+    for (char16_t code = 0x21; code < 0x250; ++code)
+        latin += QChar(code);
+    const struct {
+        int points;
+        int measuredAtPoints;
+    } cases[] = {{9, 9}, {12, 12}, {20, 20}, {12, 20}, {20, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " pt, measured at " << c.measuredAtPoints << " pt");
+        tw::TextRenderer sized;
+        sized.CreateFonts(96, c.measuredAtPoints);
+        const int pixels = sized.TextPixelSize();
+        ASSERT_GT(pixels, 0);
+        std::vector<int16_t> measured;
+        std::thread([&] { measured = tw::TextRenderer::MeasureLatinWidths(pixels); }).join();
+
+        tw::TextRenderer taken, own;
+        taken.CreateFonts(96, c.points);
+        own.CreateFonts(96, c.points);
+        taken.TakeLatinWidths(pixels, measured);
+        for (tw::TextRenderer* r : {&taken, &own}) {
+            r->LoadFromString(latin);
+            r->SetViewport(700, 0);
+        }
+        ASSERT_EQ(taken.CellCount(), own.CellCount());
+        for (size_t i = 0; i < own.CellCount(); ++i) {
+            const tw::Cell a = taken.CellAt(i), b = own.CellAt(i);
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width)
+                << "U+" << QString::number(b.code, 16).toStdString() << ": (" << a.x << "," << a.y << ","
+                << a.width << ") vs (" << b.x << "," << b.y << "," << b.width << ")";
+        }
     }
 }
