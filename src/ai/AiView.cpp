@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QWindow>
 
 #include "ai/AiCtxDlg.h"
 #include "ai/AiDialogHook.h"
@@ -130,10 +129,8 @@ void drawSample(const QFont& font, bool inABox, const QString& text)
         p.drawText(QPoint(8, 4 + metrics.ascent()), text);
 }
 
-// The pause between two steps of making the fonts ready, and between two
-// looks for the program's window on the screen.
+// The pause between two steps of making the fonts ready.
 constexpr int kPrepareFontsStepMs = 10;
-constexpr int kPrepareFontsPollMs = 50;
 
 struct FontSample {
     QFont font;
@@ -155,12 +152,6 @@ void drawSamplesFrom(QObject* owner, std::shared_ptr<const std::vector<FontSampl
 
 void CAiView::PrepareFontsWhenIdle(QObject* owner)
 {
-    // Not before the program's window is on the screen: its first paint goes first.
-    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
-    if (std::none_of(windows.begin(), windows.end(), [](const QWindow* w) { return w->isExposed(); })) {
-        QTimer::singleShot(kPrepareFontsPollMs, owner, [owner] { PrepareFontsWhenIdle(owner); });
-        return;
-    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
     TextRenderer text;

@@ -105,12 +105,12 @@ public:
     // then and never written over.
     static constexpr qint64 kChatReadOnAWorkerBytes = 2 << 20;
     // The fonts a chat view draws with (its text, tag labels and button
-    // strips at the default size), made ready on the window thread once the
-    // program's window is on the screen, one small step at a time between
-    // its events: the first chat opened in a session then finds their glyphs
-    // rendered and their shaping set up, and its first paint answers sooner.
-    // Steps not taken yet when owner goes are dropped; once is enough for a
-    // session.
+    // strips at the default size), made ready on the window thread from now
+    // on, one small step at a time between its events: the first chat opened
+    // in a session then finds their glyphs rendered and their shaping set up,
+    // and its first paint answers sooner. Called once the program's window is
+    // on the screen. Steps not taken yet when owner goes are dropped; once is
+    // enough for a session.
     static void PrepareFontsWhenIdle(QObject* owner);
     bool LoadChat(const QString& path, QString* error) override;
     bool IsLoading() const { return m_Load != nullptr; }

@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/Panes.h"
 #include "app/ShellServices.h"
+#include "controls/FirstPaint.h"
 #include "platform/UiHooks.h"
 
 namespace shell {
@@ -134,7 +135,11 @@ QWidget* createAiPanel(QWidget* parent)
     tw::GlobalSystemBlocks();
     auto* panel = new tw::CAiAssistantPanel(&templates, std::move(host), parent);
     // Once the window is on the screen, the fonts of the chats get ready for the first one opened.
-    tw::CAiView::PrepareFontsWhenIdle(panel);
+    tw::AfterFirstPaint(parent ? parent->window() : panel,
+                        [panel = QPointer<QWidget>(panel)] {
+                            if (panel)
+                                tw::CAiView::PrepareFontsWhenIdle(panel);
+                        });
     return panel;
 }
 
