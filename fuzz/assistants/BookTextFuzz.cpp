@@ -1,6 +1,6 @@
 // An e-book text file as the builder reads it: decoded (UTF-16, UTF-8 or
 // Windows-1252), stripped of a Gutenberg frame, cut into sentences (each with
-// its text as the book has it) and indexed, and counted into a vocabulary;
+// its text as the book has it), tagged by a small lexicon and indexed, and counted into a vocabulary;
 // the result must store and read back, and the text parsed in pieces on
 // several threads must give the same file as one parse, its pieces meeting
 // where they should.
@@ -10,16 +10,42 @@
 
 #include "assistants/Corpus.h"
 #include "FuzzSeeds.h"
+#include "language/PosLexicon.h"
 #include "platform/Archive.h"
+
+namespace {
+
+// A few words, among them those whose tags hang on the tag before them.
+const CPosLexicon& smallLexicon()
+{
+    static const CPosLexicon* const lexicon = [] {
+        auto* l = new CPosLexicon(false);
+        const struct {
+            const char* word;
+            uint8_t tags[5];
+            uint32_t count;
+        } words[] = {{"the", {12}, 1}, {"a", {12}, 1},        {"to", {20}, 1},     {"boat", {21}, 1},
+                     {"was", {38}, 1}, {"wait", {38, 21}, 2}, {"came", {38}, 1}, {"walked", {38}, 1},
+                     {"sat", {38}, 1}, {",", {47}, 1}};
+        for (const auto& w : words)
+            l->m_Words.AddTaggedWord(w.word, 0, w.count, w.tags);
+        return l;
+    }();
+    return *lexicon;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CCorpus corpus;
+    corpus.m_pLexicon = &smallLexicon();
     corpus.m_ParseSharing.threads = 1;
     corpus.m_CorpusText = DecodeBookText(bytes, &corpus.m_CorpusMarks);
     corpus.StripGutenbergFrame();
     CCorpus inPieces;
+    inPieces.m_pLexicon = &smallLexicon();
     inPieces.m_ParseSharing = {4, 1};
     inPieces.m_CorpusText = corpus.m_CorpusText;
     inPieces.m_CorpusMarks = corpus.m_CorpusMarks;
