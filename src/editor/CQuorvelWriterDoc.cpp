@@ -36,6 +36,9 @@ constexpr qint64 kBackgroundBytes = qint64(512) << 10;
 // The changes a recovery copy followed for a kept side file's marks are read
 // up to this size.
 constexpr qint64 kMaxFollowedBytes = qint64(256) << 20;
+// After the last field of a side file: the stamp of the text it was written
+// for. Readers that know nothing of it stop before it.
+constexpr uint32_t kTextStampTag = 0x504D5453;   // "STMP"
 
 using tw::UnreadFileClaim;
 using tw::WaitCursor;
@@ -110,6 +113,11 @@ bool CQuorvelWriterDoc::IsReadOnlyFile(const QString& path)
 QString CQuorvelWriterDoc::MetaPathFor(const QString& textPath)
 {
     return removeFileExtension(textPath) + QStringLiteral(".meta");
+}
+
+QString CQuorvelWriterDoc::PendingMetaPathFor(const QString& textPath)
+{
+    return removeFileExtension(textPath) + QStringLiteral(".meta-new");
 }
 
 QString CQuorvelWriterDoc::ShortTitle(const QString& title)
@@ -244,6 +252,8 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     m_sideHold.Release();
     m_bSideFileRead = false;
 
+    if (!m_bOpeningRecoveryCopy)
+        FinishInterruptedSave(path);
     const tw::SideFileRead read = tw::readSideFile(
         metaPath, -1,
         [this](const std::string& bytes) {
@@ -254,14 +264,34 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
          QStringLiteral("saving writes the text only.")},
         m_dialogParent);
     if (tw::keepsSideFile(read))
-        KeepSideFile(metaPath);
+        KeepSideFile(metaPath, OpenedTextStamp(path));
     m_bSideFileRead = read == tw::SideFileRead::Whole;
+    // One written for another version of this text (a save cut short, the
+    // text changed elsewhere) keeps its tags and modes; its markers,
+    // bookmarks and caret would stand on other words.
+    bool otherText = false;
+    if (m_bSideFileRead && m_TextStamp.Known()) {
+        const std::optional<tw::TextStamp> opened = OpenedTextStamp(path);
+        otherText = opened && *opened != m_TextStamp;
+    }
+    if (otherText) {
+        m_bSideFileRead = false;
+        m_MarkerStarts.clear();
+        m_MarkerEnds.clear();
+        m_MarkerKinds.clear();
+        m_BookmarkLines.clear();
+        m_CaretPos = 0;
+        // A recovery copy's own side file is left alone: the document's
+        // side file answers for its marks (RestoreRecovery).
+        if (!m_bOpeningRecoveryCopy && !KeepOtherTextsSideFileAside(metaPath))
+            KeepSideFile(metaPath, OpenedTextStamp(path));
+    }
     // Read whole, its tags, markers and bookmarks are the document's: a
     // failed read of it by someone else (a snapshot) claims nothing.
     if (m_bSideFileRead)
         m_sideHold = tw::WholeFileHold(metaPath);
     if (read == tw::SideFileRead::Whole || read == tw::SideFileRead::MovedAside || read == tw::SideFileRead::Damaged) {
-        if (!m_bSideFileRead) {
+        if (!m_bSideFileRead && !otherText) {
             // What came before the damage (the word count, the modes) stays;
             // the lists go, with the file kept aside or as it is.
             ClearTransferBuffers();
@@ -284,8 +314,54 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     }
 }
 
-void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
+void CQuorvelWriterDoc::FinishInterruptedSave(const QString& path)
 {
+    const QString pending = PendingMetaPathFor(path);
+    if (!QFileInfo(pending).isFile())
+        return;
+    std::string bytes;
+    if (!tw::readWholeFile(pending, bytes, nullptr, tw::ReadFailure::CallerSays))
+        return;   // left as it is: a later opening decides
+    CQuorvelWriterDoc written;
+    bool forThisText = false;
+    try {
+        tw::ArchiveReader ar(bytes);
+        written.SerializeMeta(ar);
+        const std::optional<tw::TextStamp> text = tw::stampFile(path);
+        forThisText = written.m_TextStamp.Known() && text && *text == written.m_TextStamp;
+    } catch (const std::exception&) {
+    }
+    // The save wrote this text after it: the side file takes its place. One
+    // for a text that never reached the disk goes with the save it belonged to.
+    if (forThisText && !tw::saveFileAtomic(MetaPathFor(path), bytes, nullptr))
+        return;
+    QFile::remove(pending);
+}
+
+std::optional<tw::TextStamp> CQuorvelWriterDoc::OpenedTextStamp(const QString& path)
+{
+    if (m_view && !m_unread.IsHeld())
+        return tw::stampText(m_view->TextBytes());
+    return tw::stampFile(path);
+}
+
+bool CQuorvelWriterDoc::KeepOtherTextsSideFileAside(const QString& metaPath)
+{
+    const QString aside = tw::KeepFileAside(metaPath, QStringLiteral("other-text"));
+    if (aside.isEmpty())
+        return false;
+    tw::ui::notice(m_dialogParent,
+                   QStringLiteral("The side file of this text was written for another version of it, so its "
+                                  "markers and bookmarks would stand on other words and are not shown:\n%1\n\n"
+                                  "Its tags are kept. The side file was kept as:\n%2")
+                       .arg(QDir::toNativeSeparators(metaPath), QDir::toNativeSeparators(aside)),
+                   tw::ui::MB_ICONWARNING);
+    return true;
+}
+
+void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath, std::optional<tw::TextStamp> marksFor)
+{
+    m_keptMarksFor = marksFor;
     // The document's own claim: a whole read of the file by someone else
     // (a snapshot, the project's title look-up) does not let a save of the
     // empty lists over it.
@@ -300,6 +376,7 @@ void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
 void CQuorvelWriterDoc::EndKeepingSideFile()
 {
     m_sideFileKept.Release();
+    m_keptMarksFor.reset();
     m_bSideFileKeptSaid = false;
     if (m_view)
         m_view->StopFollowingEdits();
@@ -333,11 +410,17 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
                                .arg(QDir::toNativeSeparators(metaPath), QDir::toNativeSeparators(aside)),
                            tw::ui::MB_ICONWARNING);
         } else {
+            // Its marks belong to the text they were kept for, moved through
+            // the changes followed since; one for another text is kept aside.
+            const bool marksBelong =
+                !disk.m_TextStamp.Known() || !m_keptMarksFor || disk.m_TextStamp == *m_keptMarksFor;
+            if (!marksBelong && !KeepOtherTextsSideFileAside(metaPath))
+                return false;
             for (const TraitsItem& tag : disk.m_Tags.items)
                 if (std::none_of(m_Tags.items.begin(), m_Tags.items.end(),
                                  [&tag](const TraitsItem& own) { return own.text == tag.text; }))
                     m_Tags.AppendItem(&tag);
-            if (m_view) {
+            if (m_view && marksBelong) {
                 // They were stored for the text as it was opened: they move
                 // with what the writer changed since, as if they had been
                 // in the editor all along.
@@ -393,11 +476,17 @@ void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveWriter& ar)
     ar.writeI32(m_SpellingMode);
     ar.writeI32(m_Zoom);
     ar.writeU8(0);
+    if (m_TextStamp.Known()) {
+        ar.writeU32(kTextStampTag);
+        ar.writeI64(m_TextStamp.length);
+        ar.writeU64(m_TextStamp.fingerprint);
+    }
 }
 
 void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveReader& ar)
 {
     ClearTransferBuffers();
+    m_TextStamp = {};
     const int32_t version = ar.readI32();
     ar.readString();   // the title: the project's record holds the real one
     m_WordCount = ar.readI32();
@@ -427,6 +516,12 @@ void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveReader& ar)
     m_SpellingMode = ar.readI32();
     m_Zoom = ar.readI32();
     ar.readU8();
+    if (ar.remaining() >= 20 && ar.readU32() == kTextStampTag) {
+        const int64_t length = ar.readI64();
+        const uint64_t fingerprint = ar.readU64();
+        if (length >= 0)
+            m_TextStamp = {length, fingerprint};
+    }
 }
 
 // --- saving -------------------------------------------------------------------
@@ -445,6 +540,7 @@ bool CQuorvelWriterDoc::CollectMetaBytes(std::string& bytes, QString* error)
         m_view->CollectBookmarks(m_BookmarkLines);
     }
     m_CaretPos = GetCaretPosition();
+    m_TextStamp = m_view ? tw::stampText(m_view->TextBytes()) : tw::TextStamp{};
     tw::ArchiveWriter ar;
     try {
         SerializeMeta(ar);
@@ -479,7 +575,10 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
 {
     const QString realPath = m_path;
     const QString folder = m_FolderName;
-    if (!OnOpenDocument(path))
+    m_bOpeningRecoveryCopy = true;
+    const bool opened = OnOpenDocument(path);
+    m_bOpeningRecoveryCopy = false;
+    if (!opened)
         return false;
     // The text came from the recovery folder; everything else is the document's own.
     m_FolderName = folder;
@@ -491,13 +590,17 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     const QString keptFile = removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix);
     const bool keptWhenCopied = QFileInfo::exists(keptFile);
     if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile()) {
-        KeepSideFile(MetaPathFor(m_path));
         // The side file's marks are for the text as it was opened before the
-        // copy was taken: the changes followed until then count too (a copy
-        // without them, or one that cannot be read, follows from here on).
+        // copy was taken: the changes followed until then count too. Without
+        // them (a copy without them, or one that cannot be read) it follows
+        // from here on, and a side file stamped for another text than the
+        // recovered one does not lay its marks over it.
         std::string followed;
-        if (keptWhenCopied && m_view &&
-            tw::readWholeFile(keptFile, followed, kMaxFollowedBytes, nullptr, tw::ReadFailure::CallerSays))
+        const bool trail = keptWhenCopied && m_view &&
+                           tw::readWholeFile(keptFile, followed, kMaxFollowedBytes, nullptr,
+                                             tw::ReadFailure::CallerSays);
+        KeepSideFile(MetaPathFor(m_path), trail ? std::nullopt : OpenedTextStamp(path));
+        if (trail)
             m_view->ContinueFollowingEdits(followed);
     }
     int revision = 0, colorTag = 0;
@@ -530,25 +633,39 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
     // keeps as it is does not hold the text back.
     const QString metaPath = MetaPathFor(path);
     const bool metaKept = SideFileKept(metaPath) && !TakeBackSideFile(metaPath);
-    if (!tw::checkSaveTargets(metaKept ? QStringList{path} : QStringList{path, metaPath}, &m_lastError) ||
-        !tw::saveFileAtomic(path, text, &m_lastError)) {
+    if (!tw::checkSaveTargets(metaKept ? QStringList{path} : QStringList{path, metaPath}, &m_lastError)) {
+        tw::DocumentWrites::NoteFailed(path, m_lastError);
+        return false;
+    }
+    if (metaKept) {
+        if (!tw::saveFileAtomic(path, text, &m_lastError)) {
+            tw::DocumentWrites::NoteFailed(path, m_lastError);
+            return false;
+        }
+        SetModifiedFlag(false);
+        return SaveBesideKeptSideFile(path);
+    }
+
+    std::string meta;
+    bool textWritten = false;
+    const bool saved = CollectMetaBytes(meta, &m_lastError) &&
+                       SaveTextWithSideFile(path, text, meta, &m_lastError, textWritten);
+    if (!textWritten) {
         tw::DocumentWrites::NoteFailed(path, m_lastError);
         return false;
     }
     SetModifiedFlag(false);
-    if (metaKept)
-        return SaveBesideKeptSideFile(path);
-
-    QString metaError;
-    const bool metaWritten = WriteMetaFile(metaPath, &metaError);
+    const bool metaWritten = saved;
+    const QString metaError = m_lastError;
 
     if (ProjectModel* project = editorProject()) {
         project->SetItemWordCount(m_path, m_WordCount);
         project->SetItemTags(m_path, m_Tags.GetItemsAsCommaList());
     }
     if (!metaWritten) {
-        // The old side file is whole; the document stays modified so that the
-        // next save tries again.
+        // The text is in its file and its side file under the pending name
+        // (the next opening takes it); the document stays modified so that
+        // the next save tries again.
         m_bModified = true;
         m_bFailureReported = true;
         tw::DocumentWrites::NoteFailed(path, metaError);
@@ -559,6 +676,24 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
     if (m_sideHold.Path() != metaPath)
         m_sideHold = tw::WholeFileHold(metaPath);
     tw::DocumentWrites::NoteSaved(path);
+    return true;
+}
+
+bool CQuorvelWriterDoc::SaveTextWithSideFile(const QString& path, std::string_view text, const std::string& meta,
+                                              QString* error, bool& textWritten)
+{
+    textWritten = false;
+    const QString pending = PendingMetaPathFor(path);
+    if (!tw::saveFileAtomic(pending, meta, error))
+        return false;
+    if (!tw::saveFileAtomic(path, text, error)) {
+        QFile::remove(pending);
+        return false;
+    }
+    textWritten = true;
+    if (!tw::saveFileAtomic(MetaPathFor(path), meta, error))
+        return false;
+    QFile::remove(pending);
     return true;
 }
 
@@ -670,11 +805,17 @@ bool CQuorvelWriterDoc::Export()
     const QStringList targets = withMeta ? QStringList{chosen, metaPath} : QStringList{chosen};
 
     QString error;
-    bool written;
+    bool written = false;
+    bool metaWritten = false;
     {
         WaitCursor wait;
-        written = m_view && tw::checkSaveTargets(targets, &error) &&
-                  tw::saveFileAtomic(chosen, m_view->TextBytes(), &error);
+        if (m_view && tw::checkSaveTargets(targets, &error)) {
+            std::string meta;
+            if (!withMeta)
+                written = tw::saveFileAtomic(chosen, m_view->TextBytes(), &error);
+            else if (CollectMetaBytes(meta, &error))
+                metaWritten = SaveTextWithSideFile(chosen, m_view->TextBytes(), meta, &error, written);
+        }
     }
     if (!written) {
         tw::ui::messageBox(m_dialogParent,
@@ -685,7 +826,7 @@ bool CQuorvelWriterDoc::Export()
     // The document keeps its path, title and state. Any name but a ".txt"
     // leaves the side files beside it alone: the ".meta" of that name belongs
     // to another text.
-    if (withMeta && !WriteMetaFile(metaPath, &error))
+    if (withMeta && !metaWritten)
         tw::ui::messageBox(m_dialogParent, QStringLiteral("File could not be saved: ") + error, QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
     else if (keptMeta)

@@ -5,12 +5,15 @@
 // the highlighting and spelling modes and the zoom. No windows: dialogs and
 // messages go through the platform hooks. Window thread only.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 
+#include "items/SideFile.h"
 #include "items/TraitsItemList.h"
 #include "platform/UnreadFiles.h"
 
@@ -46,14 +49,17 @@ public:
     int m_ItemKind = 0;
     QString m_Title;
     QString m_FolderName;
+    // The text the side file was written for (not known in one written
+    // without it): its markers and bookmarks are laid over that text only.
+    tw::TextStamp m_TextStamp;
 
     // Reads a ".txt" (the extension exactly "txt") and its side file. False,
     // after telling the user when the file could not be read, with the editor
     // and the document as they were.
     bool OnOpenDocument(const QString& path);
-    // Writes the text, then the side file, both through a temporary file and a
-    // rename, and tells the project the word count and tags. False when either
-    // could not be written (reported; the document stays modified).
+    // Writes the text and its side file (see SaveTextWithSideFile) and tells
+    // the project the word count and tags. False when either could not be
+    // written (reported; the document stays modified).
     bool OnSaveDocument(const QString& path);
     // With a path: saves there (and takes the path when replace is set). Without
     // one: exports a copy through the save dialog and keeps the document as it is.
@@ -117,6 +123,8 @@ public:
     void SetTitle(const QString& windowTitle);
 
     static QString MetaPathFor(const QString& textPath);
+    // Where a save puts the side file before it writes the text.
+    static QString PendingMetaPathFor(const QString& textPath);
     static bool IsReadOnlyFile(const QString& path);
     // "<Text>" for an empty title, the first 20 characters and "..." for a longer one.
     static QString ShortTitle(const QString& title);
@@ -127,7 +135,20 @@ signals:
 private:
     // Fills the transfer buffers from the editor and writes the side file.
     bool WriteMetaFile(const QString& metaPath, QString* error);
+    // The side file for the editor's text as it is now, stamped with it.
     bool CollectMetaBytes(std::string& bytes, QString* error);
+    // Writes a text and its side file so that a save cut short at any moment
+    // leaves the old text with its old side file or the new text with its new
+    // one: the side file goes first under its pending name, then the text,
+    // then the side file in its place. textWritten: the text is in its file.
+    static bool SaveTextWithSideFile(const QString& path, std::string_view text, const std::string& meta,
+                                     QString* error, bool& textWritten);
+    // A pending side file left by a save cut short: one for the text at path
+    // takes the place of the side file, one for another text goes.
+    static void FinishInterruptedSave(const QString& path);
+    // The stamp of the text being opened from path: the editor's text once it
+    // is in, else the file's bytes; nullopt when neither can be had.
+    std::optional<tw::TextStamp> OpenedTextStamp(const QString& path);
     void ClearTransferBuffers();
     // The project item of the path: kind and title into the members.
     void TakeItemInfo(const QString& path, int& revision, int& colorTag);
@@ -140,7 +161,14 @@ private:
     void TakeOwnPath(const QString& path);
     void UpdateHold();
     // The side file at metaPath stays as it is while the document is open.
-    void KeepSideFile(const QString& metaPath);
+    // Its marks are taken back for the text stamped marksFor (moved through
+    // the changes followed since): a side file stamped for another text is
+    // not laid over it. Without marksFor (or a stamp) they are taken as the
+    // changes followed say.
+    void KeepSideFile(const QString& metaPath, std::optional<tw::TextStamp> marksFor = std::nullopt);
+    // A side file written for another text is kept aside and said; false when
+    // it could not be moved (it stays as it is).
+    bool KeepOtherTextsSideFileAside(const QString& metaPath);
     // It is the document's to write again (read, gone, or another one read).
     void EndKeepingSideFile();
     // The kept side file at metaPath reads whole again (or is gone): what it
@@ -170,4 +198,6 @@ private:
     tw::UnreadFileClaim m_sideFileKept;
     bool m_bSideFileKeptSaid = false;   // a save said that it stays as it is
     bool m_bSideFileRead = false;       // the last side file was there, read whole and undamaged
+    std::optional<tw::TextStamp> m_keptMarksFor;   // see KeepSideFile
+    bool m_bOpeningRecoveryCopy = false;   // its side file is the copy's: never moved aside
 };

@@ -1687,14 +1687,26 @@ std::string CQuorvelWriterView::GetWordAtPosition(int position, int* start, int*
     return {};
 }
 
-QString CQuorvelWriterView::SelectWordAtCaret()
+QString CQuorvelWriterView::WordAtCaret(int* start, int* end)
 {
     FinishLoading();
     int s = 0, e = 0;
     if (!WordRangeAt(GetCaretPosition(), s, e))
         return {};
-    Sci(QsciScintillaBase::SCI_SETSEL, s, e);
+    if (start)
+        *start = s;
+    if (end)
+        *end = e;
     return GetTextRange(s, e);
+}
+
+QString CQuorvelWriterView::SelectWordAtCaret()
+{
+    int s = 0, e = 0;
+    const QString word = WordAtCaret(&s, &e);
+    if (!word.isEmpty())
+        Sci(QsciScintillaBase::SCI_SETSEL, s, e);
+    return word;
 }
 
 namespace {

@@ -174,6 +174,9 @@ public:
     QString GetSelectedText() const;
     QString GetTextBeforeSelection() const;
     std::string GetWordAtPosition(int position, int* start, int* end) const;
+    // The word at the caret, whole ("" when none); the selection stays as it
+    // is. Commands that only read the word take it from here.
+    QString WordAtCaret(int* start = nullptr, int* end = nullptr);
     // Selects the word at the caret and returns it whole ("" when none).
     QString SelectWordAtCaret();
     // Inserts a word chosen in another window: 0 replace the word at the caret
@@ -217,7 +220,10 @@ public:
     void SetupIndicators();
     StyleHighlighter& Style() { return m_Style; }
     StyleContext MakeStyleContext() const;
-    // The sentence at the caret (8-bit, line breaks as spaces), selected.
+    // The sentence at the caret (8-bit, line breaks as spaces); the selection
+    // stays as it is. start/end: the sentence's bytes (equal when there is none).
+    std::string SentenceAtCaret(int* start = nullptr, int* end = nullptr);
+    // The same, selected ("Select Sentence").
     std::string SelectSentenceAtCaret();
     // Types the assistant's phrase after the word at the caret as one undo step.
     void TypePhrase(int retry);

@@ -181,20 +181,22 @@ bool CQuorvelWriterView::OnStyleCommand(int id)
     case ID_SELECT_SENTENCE:
         SelectSentenceAtCaret();
         return true;
+    // The word commands below only read the word: the selection stays as the
+    // writer left it (a word chosen from what they show finds its word again).
     case ID_ASSISTANT_SUGGESTIONS: {
-        const QString w = SelectWordAtCaret();
+        const QString w = WordAtCaret();
         if (!w.isEmpty() && host.showDeepDiveSynonyms)
             host.showDeepDiveSynonyms(w);
         return true;
     }
     case ID_SPELLING_CLOUD: {
-        const std::string w = tw::cp::toCp1252(SelectWordAtCaret());
+        const std::string w = tw::cp::toCp1252(WordAtCaret());
         if (!w.empty() && host.showSpellingCloud)
             host.showSpellingCloud(w);
         return true;
     }
     case ID_ADD_EXCEPTION: {
-        const QString w = SelectWordAtCaret();
+        const QString w = WordAtCaret();
         if (host.addSpellingException && host.addSpellingException(w) && m_SpellingMode != 0)
             wholeText();
         return true;
@@ -202,7 +204,7 @@ bool CQuorvelWriterView::OnStyleCommand(int id)
     case ID_ADD_TO_WORD_BOARD: {
         if (!host.addToWordBoard)
             return true;
-        QString text = Sci(S::SCI_GETSELECTIONEMPTY) ? SelectWordAtCaret() : GetSelectedText();
+        QString text = Sci(S::SCI_GETSELECTIONEMPTY) ? WordAtCaret() : GetSelectedText();
         if (!text.isEmpty())
             host.addToWordBoard(text);
         return true;
@@ -244,20 +246,32 @@ bool CQuorvelWriterView::OnStyleCommand(int id)
     }
 }
 
-std::string CQuorvelWriterView::SelectSentenceAtCaret()
+std::string CQuorvelWriterView::SentenceAtCaret(int* start, int* end)
 {
     FinishLoading();
     HighlightView target(*this);
     const tw::style::SentenceSpan span =
         m_Style.FindSentenceBounds(target, GetCaretPosition(), StyleHighlighter::kCaretSentenceWindow);
-    if (span.end != span.start)
-        Sci(S::SCI_SETSEL, span.start, span.end);
+    if (start)
+        *start = int(span.start);
+    if (end)
+        *end = int(span.end);
     return replaceAll(replaceAll(span.text8, "\r\n", " "), "\n", " ");
+}
+
+std::string CQuorvelWriterView::SelectSentenceAtCaret()
+{
+    int s = 0, e = 0;
+    std::string sentence = SentenceAtCaret(&s, &e);
+    if (e != s)
+        Sci(S::SCI_SETSEL, s, e);
+    return sentence;
 }
 
 void CQuorvelWriterView::OnReadabilitySettings()
 {
-    const std::string sentence = SelectSentenceAtCaret();
+    // Only read: the writer's caret and selection stay for the next key.
+    const std::string sentence = SentenceAtCaret();
     CReadingLevelDlg dlg(this);
     if (!sentence.empty()) {
         dlg.m_SentenceText = tw::cp::fromCp1252(tw::style::CleanSentence(sentence, false));

@@ -7,7 +7,8 @@
 class QsciScintillaBase;
 
 // Replaces the bytes [start, end) with `with` as one undo step, leaving the
-// target on the new text. In a read-only text the removal goes first, so the
+// target on the new text; the same bytes in place of themselves change nothing
+// (no step). In a read-only text the removal goes first, so the
 // editor asks once whether to allow changes; when the text stays read-only
 // nothing changes and false is returned.
 bool ReplaceTextRange(QsciScintillaBase* editor, long start, long end, const QByteArray& with);

@@ -10,10 +10,15 @@ namespace tw {
 
 QString KeepDamagedFileAside(const QString& path)
 {
+    return KeepFileAside(path, QStringLiteral("damaged"));
+}
+
+QString KeepFileAside(const QString& path, const QString& why)
+{
     const QFileInfo info(path);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; n < 100; ++n) {
-        const QString aside = info.absoluteFilePath() + QStringLiteral(".damaged-") + stamp
+        const QString aside = info.absoluteFilePath() + u'.' + why + u'-' + stamp
                               + (n ? QStringLiteral("-%1").arg(n) : QString());
         if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
             continue;

@@ -1,8 +1,12 @@
 #include "items/SideFile.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <exception>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "items/DamagedFile.h"
@@ -47,6 +51,91 @@ SideFileRead readSideFile(const QString& metaPath, qint64 maxBytes,
         return text;
     };
     return readFileKeepingDamagedAside(metaPath, maxBytes, parse, notice, parent);
+}
+
+// --- text stamps ---------------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kWordFactor = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kMixFactor = 0xC2B2AE3D27D4EB4Full;
+
+} // namespace
+
+void TextStamper::AddWord(uint64_t word)
+{
+    // Each step is one-to-one in the hash so far: one changed word always
+    // changes the result.
+    m_hash = std::rotl(m_hash ^ (word * kWordFactor), 29) * kMixFactor;
+}
+
+void TextStamper::Add(std::string_view bytes)
+{
+    m_length += int64_t(bytes.size());
+    const char* p = bytes.data();
+    size_t n = bytes.size();
+    if (m_tailSize > 0) {
+        const size_t take = std::min(n, sizeof m_tail - m_tailSize);
+        std::memcpy(m_tail + m_tailSize, p, take);
+        m_tailSize += take;
+        p += take;
+        n -= take;
+        if (m_tailSize < sizeof m_tail)
+            return;
+        uint64_t word;
+        std::memcpy(&word, m_tail, sizeof word);
+        AddWord(word);
+        m_tailSize = 0;
+    }
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        AddWord(word);
+    }
+    std::memcpy(m_tail, p, n);
+    m_tailSize = n;
+}
+
+TextStamp TextStamper::Finish() const
+{
+    TextStamper last = *this;
+    if (last.m_tailSize > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, last.m_tail, last.m_tailSize);
+        last.AddWord(word);
+    }
+    uint64_t h = last.m_hash ^ uint64_t(m_length);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return {m_length, h};
+}
+
+TextStamp stampText(std::string_view text)
+{
+    TextStamper stamper;
+    stamper.Add(text);
+    return stamper.Finish();
+}
+
+std::optional<TextStamp> stampFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    TextStamper stamper;
+    std::string block(size_t(1) << 20, '\0');
+    for (;;) {
+        const qint64 got = file.read(block.data(), qint64(block.size()));
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        stamper.Add(std::string_view(block.data(), size_t(got)));
+    }
+    return stamper.Finish();
 }
 
 } // namespace tw

@@ -8,8 +8,11 @@
 // a whole one in its place and the old one is still there; one that cannot be
 // moved aside either stays where it is, said. Window thread (it may show a
 // notice); no windows of its own.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -57,5 +60,34 @@ SideFileRead readFileKeepingDamagedAside(const QString& path, qint64 maxBytes,
 SideFileRead readSideFile(const QString& metaPath, qint64 maxBytes,
                           const std::function<void(const std::string& bytes)>& parse, const SideFileWords& words,
                           QWidget* parent);
+
+// Which text a side file was written for: the length of the text's bytes and
+// a 64-bit fingerprint of them. It tells a side file that belongs to another
+// version of its text (a save cut short between the two files, a text changed
+// outside the program); it is no protection against a file made to match.
+struct TextStamp {
+    int64_t length = -1;   // -1: not known (a side file written without a stamp)
+    uint64_t fingerprint = 0;
+    bool Known() const { return length >= 0; }
+    friend bool operator==(const TextStamp&, const TextStamp&) = default;
+};
+
+// The fingerprint of bytes given in pieces: the same for any cut of the same bytes.
+class TextStamper {
+public:
+    void Add(std::string_view bytes);
+    TextStamp Finish() const;
+
+private:
+    void AddWord(uint64_t word);
+    uint64_t m_hash = 0x243F6A8885A308D3ull;
+    int64_t m_length = 0;
+    unsigned char m_tail[8] = {};
+    size_t m_tailSize = 0;
+};
+
+TextStamp stampText(std::string_view text);
+// The stamp of the file's bytes, read in pieces; nullopt when it cannot be read whole.
+std::optional<TextStamp> stampFile(const QString& path);
 
 } // namespace tw

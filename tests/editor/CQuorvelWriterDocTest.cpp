@@ -11,9 +11,11 @@
 
 #include "editor/EditorTestSupport.h"
 #include "items/GoldenBytes.h"
+#include "items/SideFile.h"
 #include "editor/ManuscriptEditorLink.h"
 #include "platform/FileIO.h"
 #include "support/FailingReads.h"
+#include "support/KillPoints.h"
 
 using namespace edtest;
 
@@ -50,6 +52,19 @@ std::string metaBytes(const MetaFields& f)
         g.i32(line);
     g.i32(f.caret).i32(f.highlight).i32(f.spelling).i32(f.zoom).u8(0);
     return g.b;
+}
+
+// What a side file written for the text holds after its last field: the
+// tag, the text's length and its fingerprint.
+std::string stampBytes(const std::string& text)
+{
+    const tw::TextStamp stamp = tw::stampText(text);
+    const uint64_t length = uint64_t(stamp.length);
+    return golden::Bytes()
+        .i32(0x504D5453)
+        .i32(int64_t(length & 0xFFFFFFFF)).i32(int64_t(length >> 32))
+        .i32(int64_t(stamp.fingerprint & 0xFFFFFFFF)).i32(int64_t(stamp.fingerprint >> 32))
+        .b;
 }
 
 class ManuscriptDocTest : public ::testing::Test {
@@ -198,7 +213,7 @@ TEST_F(ManuscriptDocTest, SideFileGoldenBytesAndRestore)
     f.spelling = 2;
     f.zoom = 2;
     const std::string expected = metaBytes(f);
-    EXPECT_EQ(twtest::readFile(metaPath), expected);
+    EXPECT_EQ(twtest::readFile(metaPath), expected + stampBytes(kText));
     EXPECT_EQ(twtest::readFile(path), kText);
     // The project's record shows the count and the tags.
     ProjectItem* item = project.m_Items.FindItem(QStringLiteral("Texts"), QStringLiteral("Chapter 1.txt"));
@@ -207,7 +222,8 @@ TEST_F(ManuscriptDocTest, SideFileGoldenBytesAndRestore)
     EXPECT_EQ(item->tags, "Mara,Harbour");
     view.reset();
 
-    // A side file written by hand restores every field.
+    // A side file written by hand (without the stamp of its text, as before
+    // there were stamps) restores every field.
     QFile::remove(metaPath);
     dir.write(QStringLiteral("Texts/Chapter 1.meta"), expected);
     view = open(path);
@@ -1004,5 +1020,182 @@ TEST_F(ManuscriptDocTest, ARecoveredChapterMovesItsKeptSideFilesMarksWithTheChan
         view->FinishLoading();
         after(*view);
         expectSavedWith(std::move(view), expected);
+    }
+}
+
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The files of the folder but the temporary copies a killed save leaves (the
+// next save of their file removes them).
+QStringList documentFilesIn(const QString& folder)
+{
+    QStringList names = filesIn(folder);
+    names.removeIf([](const QString& name) { return name.startsWith(u'.') && name.contains(".tw-save-"); });
+    return names;
+}
+
+} // namespace
+
+// A save killed at any moment leaves the chapter's old text with its old side
+// file or its new text with the new one: opened again, every marker and
+// bookmark stands on the words the writer set it on, and nothing is said.
+TEST_F(ManuscriptDocTest, ASaveKilledAtAnyMomentKeepsTheTextWithItsOwnMarks)
+{
+    const QString folder = dir.file(QStringLiteral("Texts"));
+    OpenView view = open(path);
+    select(*view, 4, 7);
+    view->SetMarker(10);
+    view->GoToPosition(30);
+    view->ToggleBookmark();
+    ASSERT_TRUE(view->SaveDocument());
+    const std::string oldText = twtest::readFile(path);
+    const std::string oldSide = twtest::readFile(metaPath);
+    const ShownMarks oldMarks = shownMarks(*view);
+    // The writer's change moves every mark, and sets new ones.
+    const std::string opening = "A new first line.\n";
+    sci(*view, S::SCI_INSERTTEXT, 0, reinterpret_cast<long>(opening.c_str()));
+    select(*view, 0, 5);
+    view->SetMarker(12);
+    view->GoToPosition(2);
+    view->ToggleBookmark();
+    const std::string newText = text(*view);
+    const ShownMarks newMarks = shownMarks(*view);
+    ASSERT_NE(newMarks, oldMarks);
+
+    bool finished = false;
+    for (int n = 1; !finished; ++n) {
+        SCOPED_TRACE("killed before name change " + std::to_string(n));
+        ASSERT_LT(n, 40) << "the save never finished";
+        for (const QString& name : filesIn(folder))
+            QFile::remove(folder + u'/' + name);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), oldText);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), oldSide);
+        const std::string child = twtest::inChild(
+            [&] {
+                twtest::killBeforeNameChange(n);
+                return std::string(view->SaveDocument() ? "saved" : "failed");
+            },
+            {});
+        finished = child == "saved";
+        ASSERT_TRUE(finished || child.starts_with("the child ended by signal 9")) << child;
+
+        twtest::MessageBoxRecorder boxes;
+        OpenView again = open(path);
+        again->FinishLoading();
+        const std::string shownText = text(*again);
+        ASSERT_TRUE(shownText == oldText || shownText == newText) << shownText;
+        EXPECT_EQ(shownMarks(*again), shownText == newText ? newMarks : oldMarks);
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+        if (finished) {
+            EXPECT_EQ(shownText, newText);
+        }
+        again.reset();
+        EXPECT_EQ(documentFilesIn(folder), (QStringList{"Chapter 1.meta", "Chapter 1.txt"}));
+    }
+}
+
+// A side file written for another version of its text (the text changed
+// outside the program) does not lay its markers and bookmarks over this one:
+// it is kept aside whole and said, its tags stay, and the chapter stores a
+// side file of its own. One written before there were stamps opens as ever.
+TEST_F(ManuscriptDocTest, ASideFileOfAnotherVersionOfTheTextIsKeptAsideAndSaid)
+{
+    for (const bool stamped : {true, false}) {
+        SCOPED_TRACE(stamped ? "stamped" : "without a stamp");
+        const QString folder = dir.file(QStringLiteral("Texts"));
+        for (const QString& name : filesIn(folder))
+            QFile::remove(folder + u'/' + name);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        MetaFields f = taggedFields();   // the tag "Mara", a marker over "One"
+        f.bookmarks = {2};
+        const std::string side = metaBytes(f) + (stamped ? stampBytes(kText) : std::string());
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), "Prologue.\n" + kText);
+
+        twtest::MessageBoxRecorder boxes;
+        OpenView view = open(path);
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+        if (!stamped) {
+            EXPECT_EQ(markers(*view), f.markers);
+            EXPECT_EQ(bookmarks(*view), f.bookmarks);
+            EXPECT_TRUE(boxes.requests().empty());
+            continue;
+        }
+        EXPECT_TRUE(markers(*view).empty());
+        EXPECT_TRUE(bookmarks(*view).empty());
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("Chapter 1.meta.other-text-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(twtest::readFile(folder + u'/' + aside[0]), side);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("another version") && boxes.lastText().contains(aside[0]))
+            << boxes.lastText().toStdString();
+        // Its own side file, stamped for it, opens again without a word.
+        view.reset();
+        OpenView again = open(path);
+        EXPECT_EQ(again->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+}
+
+// Restored without the changes followed since the chapter was opened (they
+// cannot be read), or without the copy's own side file, the chapter's side
+// file holds marks for the text as it was saved: once it reads, they are not
+// laid over the recovered text (kept aside whole and said); its tags join.
+TEST_F(ManuscriptDocTest, ARestoredChapterDoesNotLayTheMarksOfAnotherTextOverIt)
+{
+    const QString folder = dir.file(QStringLiteral("Texts"));
+    const auto insert = [](CQuorvelWriterView& v) {
+        v.GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, 0UL, "Before the storm.\n");
+    };
+    for (const bool followedUnread : {true, false}) {
+        SCOPED_TRACE(followedUnread ? "the followed changes cannot be read" : "the copy's side file cannot be read");
+        for (const QString& name : filesIn(folder))
+            QFile::remove(folder + u'/' + name);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        std::string side;
+        {
+            OpenView saved = open(path);
+            saved->GetDocument()->m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 0, 0, 0);
+            select(*saved, 0, 3);
+            saved->SetMarker(10);
+            ASSERT_TRUE(saved->SaveDocument());
+            side = twtest::readFile(metaPath);
+        }
+        twtest::MessageBoxRecorder boxes;
+        std::vector<tw::recovery::File> files;
+        {
+            OpenView view = followedUnread ? openWithoutItsSideFile() : open(path);
+            insert(*view);
+            ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+            delete view.release();   // the program stops: nothing is saved
+        }
+        const QString copy = writeRecoveryCopy(files);
+        const QString unread = dir.file(followedUnread ? QStringLiteral("Recovery/copy.metakept")
+                                                       : QStringLiteral("Recovery/copy.meta"));
+        ASSERT_TRUE(QFileInfo::exists(unread));
+        OpenView view(new CQuorvelWriterView(2));
+        {
+            const twtest::FailingReads failing(unread);
+            ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+            view->FinishLoading();
+        }
+        tw::sayUnreadFiles();
+        const size_t before = boxes.requests().size();
+        EXPECT_TRUE(view->SaveDocument());
+        EXPECT_EQ(twtest::readFile(path), "Before the storm.\n" + kText);
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+        EXPECT_TRUE(markers(*view).empty());
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("Chapter 1.meta.other-text-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(twtest::readFile(folder + u'/' + aside[0]), side);
+        ASSERT_EQ(boxes.requests().size(), before + 1);
+        EXPECT_TRUE(boxes.lastText().contains("another version")) << boxes.lastText().toStdString();
+        std::string whole;
+        tw::readWholeFile(unread, whole);   // the disk is back
     }
 }

@@ -282,6 +282,40 @@ TEST_F(ManuscriptViewTest, InsertedTextSelectsOnlyItsOwnWord)
     }
 }
 
+// A command that puts the word already there back in its place changes
+// nothing: the chapter is not modified and takes no undo step, so the next
+// Undo takes back the writer's own last change.
+TEST_F(ManuscriptViewTest, PuttingTheSameWordBackTakesNoUndoStep)
+{
+    using Insert = std::function<void(CQuorvelWriterView&)>;
+    const struct {
+        const char* name;
+        int selFrom, selTo;   // in "The big dog ran.q" ("dog" at 8..11)
+        Insert insert;
+    } cases[] = {
+        {"Replace in Text over the selected word", 8, 11,
+         [](CQuorvelWriterView& v) { v.InsertTextAtCaret(QStringLiteral("dog")); }},
+        {"a thesaurus pick over the selected word", 8, 11,
+         [](CQuorvelWriterView& v) { v.InsertWord(QStringLiteral("dog"), 0); }},
+        {"a thesaurus pick of the word at the caret", 9, 9,
+         [](CQuorvelWriterView& v) { v.InsertWord(QStringLiteral("dog"), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = open(std::string("The big dog ran."));
+        select(*view, 16, 16);
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Q);
+        ASSERT_EQ(text(*view), "The big dog ran.q");
+        view->GetDocument()->SetModifiedFlag(false);
+        select(*view, c.selFrom, c.selTo);
+        c.insert(*view);
+        EXPECT_EQ(text(*view), "The big dog ran.q");
+        EXPECT_FALSE(view->IsModified());
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(*view), "The big dog ran.");
+    }
+}
+
 // Typing a word in over a selection puts the caret one character beyond it,
 // never inside a character of several bytes: the next key keeps it whole.
 TEST_F(ManuscriptViewTest, TypedInWordLeavesTheCaretBetweenCharacters)

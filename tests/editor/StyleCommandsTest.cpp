@@ -139,12 +139,70 @@ TEST_F(StyleCommandsTest, ReadabilitySettingsShowTheGradeAndStoreTheThresholds)
     view->OnCommand(V::ID_READABILITY_SETTINGS);
     EXPECT_EQ(shownLevel, -3);
     EXPECT_EQ(shownText, "Abc def ghi.");
-    EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONEND), 12);
+    EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONSTART), 5);   // only read: the caret stays
+    EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONEND), 5);
     EXPECT_EQ(view->m_ReadHard, 11);
     EXPECT_EQ(tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 0), 11);
     EXPECT_EQ(tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 0), 17);
     // A view opened afterwards starts with them.
     EXPECT_EQ(open("x")->m_ReadVHard, 17);
+}
+
+// The commands that only read the word or the sentence at the caret leave the
+// writer's caret and selection as they were: after the command (its dialog
+// closed with Escape or OK) the next key goes in where the writer was typing
+// and replaces nothing.
+TEST_F(StyleCommandsTest, CommandsThatOnlyReadLeaveTheSelectionAsItWas)
+{
+    QStringList shown;
+    editorHost().addSpellingException = [&](const QString& w) {
+        shown << w;
+        return false;
+    };
+    editorHost().showDeepDiveSynonyms = [&](const QString& w) { shown << w; };
+    editorHost().showSpellingCloud = [&](const std::string& w) { shown << QString::fromStdString(w); };
+    int answer = QDialog::Rejected;
+    assistants::setModalHook([&](QDialog&) { return answer; });
+    const struct {
+        const char* what;
+        int id;
+        int answer;   // of the readability dialog
+    } commands[] = {
+        {"Readability Settings, Escape", V::ID_READABILITY_SETTINGS, QDialog::Rejected},
+        {"Readability Settings, OK", V::ID_READABILITY_SETTINGS, QDialog::Accepted},
+        {"Add to Exceptions", V::ID_ADD_EXCEPTION, 0},
+        {"Add to Word Board", V::ID_ADD_TO_WORD_BOARD, 0},
+        {"Assistant's Suggestions", V::ID_ASSISTANT_SUGGESTIONS, 0},
+        {"Spelling Cloud", V::ID_SPELLING_CLOUD, 0},
+    };
+    const struct {
+        const char* what;
+        int from, to;   // the writer's selection in "Abc def ghi. Next sentence here."
+        const char* typed;
+    } selections[] = {
+        {"the caret inside a word", 5, 5, "Abc dqef ghi. Next sentence here."},
+        {"a word selected backwards", 17, 13, "Abc def ghi. q sentence here."},
+    };
+    for (const auto& c : commands) {
+        for (const auto& sel : selections) {
+            SCOPED_TRACE(std::string(c.what) + ", " + sel.what);
+            auto view = open("Abc def ghi. Next sentence here.");
+            view->Sci(S::SCI_SETSEL, sel.from, sel.to);
+            answer = c.answer;
+            shown.clear();
+            board.clear();
+            EXPECT_TRUE(view->OnCommand(c.id));
+            EXPECT_EQ(view->Sci(S::SCI_GETANCHOR), sel.from);
+            EXPECT_EQ(view->Sci(S::SCI_GETCURRENTPOS), sel.to);
+            QTest::keyClick(view->GetCtrl(), Qt::Key_Q);
+            EXPECT_EQ(text(*view), sel.typed);
+        }
+    }
+    // They did read it.
+    EXPECT_FALSE(shown.isEmpty() && board.isEmpty());
+    editorHost().addSpellingException = nullptr;
+    editorHost().showDeepDiveSynonyms = nullptr;
+    editorHost().showSpellingCloud = nullptr;
 }
 
 TEST_F(StyleCommandsTest, EstimateTokensAndZoom)
