@@ -377,6 +377,17 @@ void CAiDoc::SetPathName(const QString& path)
     SetTitle(ShortTitle(m_Title));
 }
 
+bool CAiDoc::StoreServer(const QString& url, const QString& key, const QString& model, int kind, QString* error)
+{
+    // One server: its address, key, model and kind are stored in one save.
+    SettingsGroup server;
+    Settings::setString(kAiSection, QStringLiteral("Current_API"), url);
+    WriteProtectedSetting(QStringLiteral("Current_APIkey"), key);
+    Settings::setString(kAiSection, QStringLiteral("Current_Model"), model);
+    Settings::setInt(kAiSection, QStringLiteral("Current_APItype"), kind);
+    return server.store(error);
+}
+
 void CAiDoc::SetServer(const QString& url, const QString& key, const QString& model, int kind)
 {
     const bool changed = url != m_ApiUrl || key != m_ApiKey || model != m_Model;
@@ -384,10 +395,7 @@ void CAiDoc::SetServer(const QString& url, const QString& key, const QString& mo
     m_ApiKey = key;
     m_Model = model;
     m_ApiType = kind;
-    Settings::setString(kAiSection, QStringLiteral("Current_API"), url);
-    WriteProtectedSetting(QStringLiteral("Current_APIkey"), key);
-    Settings::setString(kAiSection, QStringLiteral("Current_Model"), model);
-    Settings::setInt(kAiSection, QStringLiteral("Current_APItype"), kind);
+    StoreServer(url, key, model, kind);
     if (changed)
         m_bModified = 1;
 }

@@ -68,6 +68,10 @@ public:
     void SetTitle(const QString& windowTitle);
 
     void SetServer(const QString& url, const QString& key, const QString& model, int kind);
+    // Stores a chat's server as the one the next chat starts with, in one
+    // save (SetServer does, and the server dialog's "Set" with its fields).
+    static bool StoreServer(const QString& url, const QString& key, const QString& model, int kind,
+                            QString* error = nullptr);
     // A chat without a server of its own talks to the default one: the server
     // the last chat was set to, or before any chat had one, the AI assistant's.
     // Called before the chat uses its server, so that a server set after the

@@ -16,6 +16,7 @@
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
 #include "platform/TypedText.h"
+#include "platform/Settings.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -446,10 +447,18 @@ void CAiLLMSettings::OnSet()
     if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey))
         return refused();
     m_ResultUrl = StripTrailingSlashes(m_ResultUrl);
-    // A save the settings refuse keeps the dialog open with what was typed.
+    // A save the settings refuse keeps the dialog open with what was typed,
+    // and stores nothing: the fields of every kind and the server chosen go
+    // to the settings together, in one save.
     QString error;
     bool keySealed = true;
-    if (!m_Fields.Store(&error, &keySealed) || (m_StoreChoice && !m_StoreChoice(&error))) {
+    bool stored = false;
+    {
+        SettingsGroup group;
+        stored = m_Fields.Store(&error, &keySealed) && (!m_StoreChoice || m_StoreChoice(&error)) &&
+                 group.store(&error);
+    }
+    if (!stored) {
         ui::messageBox(this,
                        QStringLiteral("The server settings were not saved.\r\n%1\r\n\r\nWhat you entered stays in "
                                       "this window: press Set again once the settings can be saved.")

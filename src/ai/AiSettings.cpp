@@ -153,11 +153,13 @@ bool LlmServerFields::Store(QString* error, bool* keySealed)
     const QString keyText = cloudKeyRead.TextFor(cloudKey, &sealed);
     if (keySealed)
         *keySealed = sealed;
+    // The fields of every kind go in one save: all of them, or none.
+    SettingsGroup fields;
     return put("WebUI_API", webUiUrl) && put("Ollama_API", ollamaUrl) && put("Ollama_Model", ollamaModel) &&
            put("LMstudio_API", lmStudioUrl) && put("LMstudio_Model", lmStudioModel) && put("OpenAi_API", cloudUrl) &&
            (keyText == cloudKeyRead.text ||
             Settings::setString(kAiSection, QStringLiteral("OpenAi_APIkey"), keyText, error)) &&
-           put("OpenAi_Model", cloudModel);
+           put("OpenAi_Model", cloudModel) && fields.store(error);
 }
 
 void LlmServerFields::Override(int k, const QString& url, const QString& key, const QString& model)

@@ -1018,6 +1018,10 @@ void CAiView::OnServerSettings()
         dlg.m_ResultModel = m_Doc.m_Model;
         dlg.m_ApiType = m_Doc.m_ApiType;
     }
+    // "Set" stores the chat's server together with the dialog's fields.
+    dlg.m_StoreChoice = [&dlg](QString* error) {
+        return CAiDoc::StoreServer(dlg.m_ResultUrl, dlg.m_ResultKey, dlg.m_ResultModel, dlg.m_ApiType, error);
+    };
     if (dlg.RunModal() != QDialog::Accepted)
         return;
     m_KeyInClearAccepted = dlg.m_ResultUrl;   // "Set" asked already where it had to

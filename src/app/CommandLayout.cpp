@@ -427,7 +427,9 @@ void CommandLayout::Load()
 
 bool CommandLayout::Save()
 {
-    const bool bars = m_shown.setString(kSection, kToolbarsKey, ToolbarsText());
-    const bool keys = m_shown.setString(kSection, kKeysKey, KeysText());
-    return bars && keys;
+    // The toolbars and the keys are one layout, stored in one save.
+    tw::SettingsGroup layout;
+    m_shown.setString(kSection, kToolbarsKey, ToolbarsText());
+    m_shown.setString(kSection, kKeysKey, KeysText());
+    return layout.store();
 }

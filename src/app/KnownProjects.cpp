@@ -113,6 +113,8 @@ void CMyRecentFileList::WriteList()
         while (m_entries.size() > m_maxSize)
             m_entries.removeLast();
     }
+    // The whole list in one save: never half of it moved down.
+    tw::SettingsGroup list;
     for (int i = 1; i <= m_maxSize; ++i) {
         const QString key = m_entryFormat.arg(i);
         if (i <= m_entries.size())
@@ -120,6 +122,7 @@ void CMyRecentFileList::WriteList()
         else
             tw::Settings::remove(m_section, key);
     }
+    list.store();
 }
 
 void CMyRecentFileList::Add(const QString& path)

@@ -547,6 +547,8 @@ void CMainFrame::LoadState(bool marksAfterFirstPaint)
     const bool menuReset = tw::Settings::getInt(kSettings, QStringLiteral("MenuVersion"), 0) != 1;
     const bool reset = tw::Settings::getInt(kSettings, QStringLiteral("ResetState"), 0) != 2;
     auto storeMarks = [menuReset, reset] {
+        // A mark and the layout it clears go together.
+        tw::SettingsGroup marks;
         if (menuReset) {
             tw::Settings::setInt(kSettings, QStringLiteral("MenuVersion"), 1);
             tw::Settings::remove(kWorkspace, QStringLiteral("MenuBar"));
@@ -555,6 +557,7 @@ void CMainFrame::LoadState(bool marksAfterFirstPaint)
             tw::Settings::setInt(kSettings, QStringLiteral("ResetState"), 2);
             tw::Settings::remove(kWorkspace, QString());
         }
+        marks.store();
     };
     if (reset) {
         // Nothing is restored: the built-in layout stands, its toolbars with
@@ -585,8 +588,11 @@ void CMainFrame::SaveState()
     CQuorvelWriterApp* app = theApp();
     if (app && !app->m_bSaveState)
         return;
+    // The window's place and its panes' layout go together.
+    tw::SettingsGroup layout;
     tw::Settings::setBinary(kWorkspace, QStringLiteral("Geometry"), saveGeometry());
     tw::Settings::setBinary(kWorkspace, QStringLiteral("State"), saveState());
+    layout.store();
 }
 
 void CMainFrame::RebuildRecentMenu()
@@ -961,7 +967,10 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     f.defaultAssistant = m_Project.defaultAssistant.isEmpty() ? m_Project.assistantFile : m_Project.defaultAssistant;
     f.defaultThesaurus = m_Project.defaultThesaurus;
     f.author = m_Project.author;
-    f.title = m_Project.title;
+    // The title the window and the export show: the project's name while the
+    // book has no title of its own.
+    const QString shownTitle = ProjectModel::TitleOf(m_Project.title, m_pProjectModel->m_Name);
+    f.title = shownTitle;
     f.notes = m_Project.notes;
     f.alwaysDefault = m_Project.alwaysDefault;
     // A cancelled dialog still hands back the current values.
@@ -973,7 +982,10 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     m_Project.defaultAssistant = f.defaultAssistant;
     m_Project.defaultThesaurus = f.defaultThesaurus;
     m_Project.author = f.author;
-    m_Project.title = f.title;
+    // The name shown in place of a title is no title of the writer's: left as
+    // it was, the book keeps none and goes on following the project's name.
+    if (!(m_Project.title.isEmpty() && f.title == shownTitle))
+        m_Project.title = f.title;
     m_Project.notes = f.notes;
     m_Project.alwaysDefault = f.alwaysDefault;
     SyncToModel();
@@ -1113,8 +1125,10 @@ void CMainFrame::OnMonkeySettings()
         return;
     m_nPredictWords = choice + 1;
     m_nPredictRand = randomise;
+    tw::SettingsGroup prediction;
     m_SettingsShown.setInt(kSettings, QStringLiteral("PredictWords"), m_nPredictWords);
     m_SettingsShown.setInt(kSettings, QStringLiteral("PredictRand"), m_nPredictRand);
+    prediction.store();
 }
 
 void CMainFrame::OnGlobalSettings()
@@ -1195,26 +1209,29 @@ void CMainFrame::OnServerSettings()
 
 bool CMainFrame::StoreServer(const ServerSettings& chosen, const QString& keyBefore, QString* error)
 {
-    // Address, model and kind are one server: all three are written, whichever
-    // the writer changed, so that the stored kind always goes with the stored
-    // address.
-    if (!tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_API"), chosen.url, error) ||
-        !tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_Model"), chosen.model, error) ||
-        !tw::Settings::setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), chosen.kind, error))
-        return false;
-    if (chosen.key == keyBefore)
-        return true;
-    const QString sealed = tw::protectSecret(chosen.key);
-    if (!chosen.key.isEmpty() && sealed.isEmpty()) {
-        // Without the security library the reason follows.
-        const std::string why = tw::SodiumProblem();
-        tw::ui::messageBox(this,
-                           QStringLiteral("The server key could not be stored safely and was not saved.")
-                               + (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)),
-                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-        return true;
+    // Address, model, kind and key are one server: all are written, whichever
+    // the writer changed, in one save, so that the stored kind always goes
+    // with the stored address.
+    QString sealed;
+    const bool keyChanged = chosen.key != keyBefore;
+    if (keyChanged) {
+        sealed = tw::protectSecret(chosen.key);
+        if (!chosen.key.isEmpty() && sealed.isEmpty()) {
+            // Without the security library the reason follows.
+            const std::string why = tw::SodiumProblem();
+            tw::ui::messageBox(this,
+                               QStringLiteral("The server key could not be stored safely and was not saved.")
+                                   + (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        }
     }
-    return tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed, error);
+    tw::SettingsGroup server;
+    tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_API"), chosen.url);
+    tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_Model"), chosen.model);
+    tw::Settings::setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), chosen.kind);
+    if (keyChanged && (chosen.key.isEmpty() || !sealed.isEmpty()))
+        tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
+    return server.store(error);
 }
 
 void CMainFrame::OnContextSettings()

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "assistants/BlockWriter.h"
 #include "core/RandMT.h"
@@ -407,7 +408,7 @@ namespace {
 struct LoadStopped {};
 } // namespace
 
-int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
+int CCorpus::LoadFile(const QString& path, CorpusProgress* progress, tw::ReadFailure failure)
 {
     // Read as it goes: an assistant file is tens of megabytes, and what is
     // made of it is smaller than the file.
@@ -415,7 +416,7 @@ int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
     if (path.isEmpty())
         return 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        tw::noteFileRead(path, false, file.errorString());
+        tw::noteFileRead(path, false, file.errorString(), failure);
         return 0;
     }
     const auto fileSize = size_t(std::max<qint64>(file.size(), 0));
@@ -451,7 +452,7 @@ int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
     if (readFailed) {
         // Not the file's fault: nothing of it is taken, as for a file that
         // could not be opened, and nothing is written over it.
-        tw::noteFileRead(path, false, file.errorString());
+        tw::noteFileRead(path, false, file.errorString(), failure);
         Clear();
         m_Preview.clear();
         return 0;
@@ -464,12 +465,24 @@ int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
     return 1;
 }
 
-int CCorpus::ReadHeader(const QString& path)
+int CCorpus::ReadHeader(const QString& path, QString* readError)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return 0;
+    const auto failed = [&] {
+        // Only the head is read: a whole read alone ends a claim on the file.
+        tw::noteFileRead(path, false, file.errorString(),
+                         readError ? tw::ReadFailure::CallerSays : tw::ReadFailure::Notice);
+        if (readError)
+            *readError = file.errorString();
+        return 0;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return QFileInfo(path).isFile() ? failed() : 0;
     const QByteArray head = file.read(kHeaderBytes);
+    if (file.error() != QFileDevice::NoError)
+        return failed();
     int count = 0;
     try {
         tw::ArchiveReader ar(head.constData(), size_t(head.size()));

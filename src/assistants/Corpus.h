@@ -28,6 +28,7 @@
 #include "core/JobProgress.h"
 #include "language/WordStore.h"
 #include "platform/Cores.h"
+#include "platform/UnreadFiles.h"
 
 class BlockWriter;
 class CPosLexicon;
@@ -124,10 +125,15 @@ public:
     // file leaves what was read before the damage, and m_bDamaged set); 0 when
     // it could not (the corpus is then unchanged). With a progress, the load
     // reports its percent and -1 means it was stopped (the corpus is then empty).
-    int LoadFile(const QString& path, CorpusProgress* progress = nullptr);
+    // A file that is there and could not be read is claimed as unread (see
+    // platform/UnreadFiles.h) and said as failure tells.
+    int LoadFile(const QString& path, CorpusProgress* progress = nullptr,
+                 tw::ReadFailure failure = tw::ReadFailure::Notice);
     // Reads the four texts and the sentence count only; returns the count, 0
-    // when the file cannot be opened or ends before the count.
-    int ReadHeader(const QString& path);
+    // when the file cannot be opened or ends before the count. A file that is
+    // there and could not be read gives 0 and the reason in *readError (the
+    // caller says it; the file is claimed as unread meanwhile).
+    int ReadHeader(const QString& path, QString* readError = nullptr);
     // Writes the assistant through a temporary file. 1 when written; 0 with the
     // reason in *error when not (the old file stays whole); with a progress, -1
     // when its stop came before the file was written (nothing is written then).

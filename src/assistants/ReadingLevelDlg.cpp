@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "controls/Statics.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 CReadingLevelDlg::CReadingLevelDlg(QWidget* parent)
@@ -52,6 +53,7 @@ void CReadingLevelDlg::showEvent(QShowEvent* event)
     m_sentence->update();
     m_hard->setText(QString::number(m_HardThreshold));
     m_veryHard->setText(QString::number(m_VeryHardThreshold));
+    m_Shown.Take(*this);
     QDialog::showEvent(event);
 }
 
@@ -89,4 +91,16 @@ void CReadingLevelDlg::accept()
 {
     if (DoDataExchange())
         QDialog::accept();
+}
+
+void CReadingLevelDlg::reject()
+{
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the reading level thresholds in this window.\r\n\r\nSave the changes?"),
+        QStringLiteral("Save")};
+    if (tw::ui::mayDropTypedText(this, m_Shown.Changed(*this), question, [this] {
+            accept();   // closes the dialog, or says why it cannot
+            return false;
+        }))
+        QDialog::reject();
 }

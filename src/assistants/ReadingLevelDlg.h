@@ -2,7 +2,10 @@
 // "Reading Level Threshold": the reading level of the sentence at the caret and
 // the two levels at which the manuscript marks a sentence hard (yellow) or very
 // hard (red). The opener fills the members and reads the thresholds back on OK.
+// Cancel, Escape and the close box ask before thresholds typed in it go.
 #include <QDialog>
+
+#include "platform/DialogFields.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,6 +27,7 @@ public:
     // staying open) when one is not a whole number.
     bool DoDataExchange();
     void accept() override;
+    void reject() override;
 
     QLineEdit* hardEdit() const { return m_hard; }
     QLineEdit* veryHardEdit() const { return m_veryHard; }
@@ -37,4 +41,5 @@ private:
     tw::CHelpStatic* m_sentence;
     QLineEdit* m_hard;
     QLineEdit* m_veryHard;
+    tw::DialogFields m_Shown;   // the thresholds as shown
 };

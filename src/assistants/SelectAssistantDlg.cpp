@@ -1,6 +1,7 @@
 #include "assistants/SelectAssistantDlg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -19,6 +20,7 @@
 #include "core/UserDiffData.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
+#include "platform/UnreadFiles.h"
 
 namespace {
 
@@ -164,7 +166,8 @@ void CSelectAssistantDlg::OnSelchangeList()
     m_strSelectedPath = path;
     ShowPicture(name);
     CCorpus header;
-    const int n = header.ReadHeader(path);
+    QString readError;
+    const int n = header.ReadHeader(path, &readError);
     if (n < 1) {
         m_banner->SetTitle(QStringLiteral("Error"), QStringLiteral("Can't load"), 0, 0xF0F0FF);
         m_count->clear();
@@ -177,6 +180,14 @@ void CSelectAssistantDlg::OnSelchangeList()
     m_unknown->setText(header.m_strUnknownWord);
     m_prompt->setText(header.m_strSuggestionPrompt);
     m_bModified = 0;
+    m_Shown.Take(*this);
+    if (!readError.isEmpty())
+        tw::ui::messageBox(this,
+                           QStringLiteral("The assistant file could not be read:\r\n%1\r\n%2\r\n\r\nThe texts shown "
+                                          "are not its own. Update stores only the texts you change, once the "
+                                          "file can be read; nothing is written over it until then.")
+                               .arg(QDir::toNativeSeparators(path), readError),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
 }
 
 void CSelectAssistantDlg::SelectEditedRow()
@@ -222,12 +233,16 @@ void CSelectAssistantDlg::OnUpdate()
     CCorpus corpus;
     // Read and written on a worker: the window goes on painting, and a long load or save can be stopped.
     const QString name = GetFileNameFromPath(m_strSelectedPath);
-    const int loaded = assistants::runFileWork(this, QStringLiteral("Loading %1...").arg(name),
-                                               [&](CorpusProgress* p) { return corpus.LoadFile(m_strSelectedPath, p); });
+    const int loaded = assistants::runFileWork(this, QStringLiteral("Loading %1...").arg(name), [&](CorpusProgress* p) {
+        return corpus.LoadFile(m_strSelectedPath, p, tw::ReadFailure::CallerSays);
+    });
     if (loaded == -1)
         return;
     if (loaded != 1) {
-        tw::ui::messageBox(this, QStringLiteral("Not Saved... start over!"), QString(), tw::ui::MB_OK);
+        const QString why = tw::isReadFailure(m_strSelectedPath)
+                                ? QStringLiteral("\r\n") + tw::unreadFileReason(m_strSelectedPath)
+                                : QString();
+        tw::ui::messageBox(this, QStringLiteral("Not Saved... start over!") + why, QString(), tw::ui::MB_OK);
         return;
     }
     if (corpus.m_bDamaged) {
@@ -237,10 +252,18 @@ void CSelectAssistantDlg::OnUpdate()
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;
     }
-    corpus.m_strName = m_name->text();
-    corpus.m_strDescription = m_description->text();
-    corpus.m_strUnknownWord = m_unknown->text();
-    corpus.m_strSuggestionPrompt = m_prompt->text();
+    // Only what the writer changed goes over what the file holds: a text
+    // shown in place of a file that could not be read is not the writer's.
+    const struct {
+        QLineEdit* field;
+        QString CCorpus::*text;
+    } texts[] = {{m_name, &CCorpus::m_strName},
+                 {m_description, &CCorpus::m_strDescription},
+                 {m_unknown, &CCorpus::m_strUnknownWord},
+                 {m_prompt, &CCorpus::m_strSuggestionPrompt}};
+    for (const auto& t : texts)
+        if (m_Shown.FieldChanged(t.field))
+            corpus.*t.text = t.field->text();
     QString error;
     const QString target = assistantsData().GetUserFilePath(name);
     const int saved = assistants::runFileWork(this, QStringLiteral("Saving %1...").arg(name),
@@ -253,11 +276,16 @@ void CSelectAssistantDlg::OnUpdate()
         return;
     }
     FillList();
-    m_bModified = 0;
-    // The list shows the assistant updated, and the banner names it as it is
-    // stored now.
+    // The list shows the assistant updated, and the banner and the texts
+    // show it as it is stored now.
     SelectEditedRow();
     m_banner->SetTitle(corpus.m_strName, corpus.m_strDescription, 0, 0xFFFFFF);
+    m_name->setText(corpus.m_strName);
+    m_description->setText(corpus.m_strDescription);
+    m_unknown->setText(corpus.m_strUnknownWord);
+    m_prompt->setText(corpus.m_strSuggestionPrompt);
+    m_bModified = 0;
+    m_Shown.Take(*this);
 }
 
 void CSelectAssistantDlg::OnDelete()
@@ -285,6 +313,7 @@ void CSelectAssistantDlg::OnDelete()
     m_description->clear();
     m_count->clear();
     m_bModified = 0;   // emptied, not edited
+    m_Shown.Take(*this);
     m_banner->pictureMode = 0;
     m_banner->background = 0xFFFFFF;
     m_banner->textColor = 0x000000;

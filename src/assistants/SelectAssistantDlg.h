@@ -4,8 +4,13 @@
 // "Update" stores edited texts as a user copy, "Delete" removes a user file or
 // reverts a modified shipped one, "Select" hands the chosen path to the opener.
 // Close, Escape and the close box ask before texts edited and not updated go.
+// The texts of a file that could not be read are stand-ins: the dialog says
+// so over itself, and Update stores only the texts the writer changed, over
+// what the file holds once it reads.
 #include <QDialog>
 #include <QStringList>
+
+#include "platform/DialogFields.h"
 
 class QLabel;
 class QLineEdit;
@@ -49,6 +54,7 @@ private:
     QLabel* m_count;
     QLineEdit* m_unknown;
     QLineEdit* m_prompt;
+    tw::DialogFields m_Shown;   // the texts as shown for the selected assistant
 };
 
 // Loads a banner picture for an assistant ("<name>.jpg", else "default.jpg"),

@@ -72,8 +72,10 @@ std::vector<std::pair<QString, int>> storedPage(const QPrinter& printer)
 
 void storePage(const QPrinter& printer, SettingsForm& shown)
 {
+    SettingsGroup page;   // the margins, paper and orientation of one page go together
     for (const auto& [key, value] : storedPage(printer))
         shown.setInt(kSection, key, value);
+    page.store();
 }
 
 } // namespace

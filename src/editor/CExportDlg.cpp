@@ -412,7 +412,7 @@ void CExportDlg::OnEditTitle()
 
 QString ExportBookTitle(const ProjectModel& project, const QString& bookTitle)
 {
-    return bookTitle.isEmpty() ? project.m_Name : bookTitle;
+    return ProjectModel::TitleOf(bookTitle, project.m_Name);
 }
 
 void CExportDlg::accept()

@@ -283,8 +283,10 @@ void CQuorvelWriterView::OnReadabilitySettings()
         return;
     m_ReadHard = dlg.m_HardThreshold;
     m_ReadVHard = dlg.m_VeryHardThreshold;
+    tw::SettingsGroup levels;
     m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), m_ReadHard);
     m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), m_ReadVHard);
+    levels.store();
     if (m_HighlightMode == 7) {
         ScheduleRehighlight();
         m_Doc.SetModifiedFlag(true);

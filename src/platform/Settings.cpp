@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,6 +49,17 @@ std::function<void(const QString&)> s_reporter;
 bool s_failureReported = false;   // no report until a write succeeded again
 QString s_pendingReport;          // set under the lock, passed on after it
 bool s_readBefore = false;        // the run's first look at the file is behind
+
+using Change = std::function<void(ini::Entries&)>;
+
+// What the groups living on this thread gathered: the changes in order, and
+// what runs once they are stored (a form remembering what it wrote).
+struct Gathered {
+    SettingsGroup* innermost = nullptr;
+    std::vector<Change> changes;
+    std::vector<std::function<void()>> done;
+};
+thread_local Gathered t_gathered;
 
 QString currentPath()
 {
@@ -251,27 +263,60 @@ bool write(Change change, QString* error = nullptr)
     return true;
 }
 
-bool setValue(const QString& section, const QString& key, const QVariant& value, QString* error = nullptr)
+// Every write of the settings comes here: gathered by the thread's group
+// while one lives (done runs once the group is stored), else written at once
+// (done runs once it is written).
+bool apply(Change change, QString* error, std::function<void()> done = {})
 {
+    if (t_gathered.innermost) {
+        t_gathered.changes.push_back(std::move(change));
+        if (done)
+            t_gathered.done.push_back(std::move(done));
+        return true;
+    }
     bool ok;
     {
         std::lock_guard g(lock());
-        ok = write(
-            [&](ini::Entries& entries) {
-                QString stored;
-                if (!find(entries, section, key, &stored))
-                    stored = fullKey(section, key);
-                entries[stored] = value;
-            },
-            error);
+        ok = write(change, error);
     }
+    if (ok && done)
+        done();
     return reported(ok);
+}
+
+Change setChange(const QString& section, const QString& key, const QVariant& value)
+{
+    return [section, key, value](ini::Entries& entries) {
+        QString stored;
+        if (!find(entries, section, key, &stored))
+            stored = fullKey(section, key);
+        entries[stored] = value;
+    };
+}
+
+bool setValue(const QString& section, const QString& key, const QVariant& value, QString* error = nullptr)
+{
+    return apply(setChange(section, key, value), error);
+}
+
+// The values as this thread sees them: the file's, with what its group
+// gathered on top (the lock is held).
+const ini::Entries& seen(ini::Entries& scratch)
+{
+    const ini::Entries& file = current().entries;
+    if (t_gathered.changes.empty())
+        return file;
+    scratch = file;
+    for (const Change& change : t_gathered.changes)
+        change(scratch);
+    return scratch;
 }
 
 QVariant value(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
-    const QVariant* v = find(current().entries, section, key);
+    ini::Entries scratch;
+    const QVariant* v = find(seen(scratch), section, key);
     return v ? *v : QVariant();
 }
 
@@ -352,7 +397,8 @@ bool Settings::unreadable()
 bool Settings::contains(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
-    return find(current().entries, section, key) != nullptr;
+    ini::Entries scratch;
+    return find(seen(scratch), section, key) != nullptr;
 }
 
 void Settings::setFailureReporter(std::function<void(const QString& message)> reporter)
@@ -364,8 +410,7 @@ void Settings::setFailureReporter(std::function<void(const QString& message)> re
 
 bool Settings::remove(const QString& section, const QString& key)
 {
-    std::unique_lock g(lock());
-    const bool ok = write([&](ini::Entries& entries) {
+    return apply([section, key](ini::Entries& entries) {
         if (!key.isEmpty()) {
             QString stored;
             if (find(entries, section, key, &stored))
@@ -376,8 +421,56 @@ bool Settings::remove(const QString& section, const QString& key)
         const QString prefix = fullKey(section, QString()) + QLatin1Char('/');
         for (auto it = entries.begin(); it != entries.end();)
             it = it->first.startsWith(prefix, Qt::CaseInsensitive) ? entries.erase(it) : std::next(it);
-    });
-    g.unlock();
+    }, nullptr);
+}
+
+SettingsGroup::SettingsGroup() : m_outer(t_gathered.innermost)
+{
+    m_changesMark = t_gathered.changes.size();
+    m_doneMark = t_gathered.done.size();
+    t_gathered.innermost = this;
+}
+
+SettingsGroup::~SettingsGroup()
+{
+    t_gathered.innermost = m_outer;
+    if (m_stored)
+        return;
+    // Ended unstored: what it gathered goes, and nothing of it is written.
+    t_gathered.changes.resize(m_changesMark);
+    t_gathered.done.resize(m_doneMark);
+}
+
+bool SettingsGroup::store(QString* error)
+{
+    if (m_stored)
+        return true;
+    if (m_outer) {
+        m_stored = true;   // the outer group writes it, with the rest
+        return true;
+    }
+    std::vector<Change> changes;
+    std::vector<std::function<void()>> done;
+    changes.swap(t_gathered.changes);
+    done.swap(t_gathered.done);
+    if (changes.empty()) {
+        m_stored = true;
+        return true;
+    }
+    bool ok;
+    {
+        std::lock_guard g(lock());
+        ok = write(
+            [&changes](ini::Entries& entries) {
+                for (const Change& change : changes)
+                    change(entries);
+            },
+            error);
+    }
+    m_stored = ok;
+    if (ok)
+        for (const auto& d : done)
+            d();
     return reported(ok);
 }
 
@@ -436,10 +529,8 @@ bool SettingsForm::set(const QString& section, const QString& key, const QVarian
     // more than the window was shown.
     if (given != m_given.end() && given->second == value)
         return true;
-    if (!setValue(section, key, value, error))
-        return false;
-    m_given[name] = value;
-    return true;
+    // Stored, the value is the one the form gave from then on.
+    return apply(setChange(section, key, value), error, [this, name, value] { m_given[name] = value; });
 }
 
 } // namespace tw

@@ -62,6 +62,35 @@ public:
     static bool remove(const QString& section, const QString& key);
 };
 
+// Several values stored as one: while a group lives, every write of its
+// thread (Settings::set..., Settings::remove, SettingsForm) is gathered in it
+// and read back by that thread's reads, and store() writes them all in one
+// save of the file. After a failure or a kill at any moment of that save the
+// file holds all of them or none. A group that ends without store(), or whose
+// store fails, writes none of its values (a refused "Set" stores nothing). A
+// group made while another lives on the thread joins it: its store() leaves
+// the writing to the outer one, and its end without store() drops only what
+// was gathered since it was made. Use it on the stack, on one thread, around
+// the writes only: what anything else on the thread writes while it lives (a
+// window's event while a question is open) joins it too.
+class SettingsGroup {
+public:
+    SettingsGroup();
+    ~SettingsGroup();
+    SettingsGroup(const SettingsGroup&) = delete;
+    SettingsGroup& operator=(const SettingsGroup&) = delete;
+    // Writes what was gathered, in one save. False when the file could not be
+    // written: nothing is stored, and the failure is said as for one value
+    // (error, else the failure reporter). Once stored, a second call is true.
+    bool store(QString* error = nullptr);
+
+private:
+    SettingsGroup* m_outer;
+    size_t m_changesMark = 0;   // what the outer group held when this one began
+    size_t m_doneMark = 0;
+    bool m_stored = false;
+};
+
 // The values a window shows from the settings and stores back when the writer
 // accepts it. The form remembers what it gave the window; a store writes only
 // the values that differ from that, each on top of what the file holds at the

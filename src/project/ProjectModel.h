@@ -42,6 +42,14 @@ public:
     ProjectModel(const ProjectModel&) = delete;
     ProjectModel& operator=(const ProjectModel&) = delete;
 
+    // The project's title wherever the program shows it (the title dialog, the
+    // export): the book's title, or the project's name while it has none.
+    static QString TitleOf(const QString& bookTitle, const QString& name)
+    {
+        return bookTitle.isEmpty() ? name : bookTitle;
+    }
+    QString Title() const { return TitleOf(m_BookTitle, m_Name); }
+
     QString m_Author;
     QString m_BookTitle;
     QString m_WorkingTitles;

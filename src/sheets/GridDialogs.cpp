@@ -13,6 +13,7 @@
 
 #include "controls/ColorControls.h"
 #include "controls/SmallControls.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "itemviews/TraitsWnd.h"
 #include "sheets/SheetPalette.h"
@@ -102,6 +103,8 @@ CGridSettingsDlg::CGridSettingsDlg(int zoom, const GridSearchSettings& search, Q
     connect(buttons, &QDialogButtonBox::rejected, this, &CGridSettingsDlg::reject);
     layout->addWidget(buttons);
     UpdatePreview();
+    m_Shown.Ignore(m_preview);   // made from the others
+    m_Shown.Take(*this);
 }
 
 int CGridSettingsDlg::Zoom() const
@@ -145,6 +148,17 @@ void CGridSettingsDlg::accept()
         return;
     }
     QDialog::accept();
+}
+
+void CGridSettingsDlg::reject()
+{
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the settings in this window.\r\n\r\nSave the changes?"), QStringLiteral("Save")};
+    if (tw::ui::mayDropTypedText(this, m_Shown.Changed(*this), question, [this] {
+            accept();   // closes the dialog, or says why it cannot
+            return false;
+        }))
+        QDialog::reject();
 }
 
 // --- replace in selection -----------------------------------------------------------

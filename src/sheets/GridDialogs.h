@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "items/TraitsItemList.h"
+#include "platform/DialogFields.h"
 #include "sheets/GridWeb.h"
 #include "sheets/GridWnd.h"
 
@@ -26,6 +27,8 @@ public:
     static GridSearchSettings Preset(int index);
     void ApplyPreset(int index);
     void accept() override;
+    // Cancel, Escape and the close box ask before changed settings go.
+    void reject() override;
 
 private:
     void UpdatePreview();
@@ -34,6 +37,7 @@ private:
     QLineEdit* m_suffix;
     QLineEdit* m_replace;
     QLineEdit* m_preview;
+    tw::DialogFields m_Shown;   // the settings as the dialog opened on them
 };
 
 class CGridSelRepDlg : public QDialog {

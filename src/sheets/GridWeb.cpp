@@ -30,9 +30,11 @@ GridSearchSettings GridSearchSettings::Load(tw::SettingsForm& shown)
 
 void GridSearchSettings::Save(tw::SettingsForm& shown) const
 {
+    tw::SettingsGroup search;   // one web search: its address and its parts together
     shown.setString(kSection, QStringLiteral("url"), url);
     shown.setString(kSection, QStringLiteral("suffix"), suffix);
     shown.setString(kSection, QStringLiteral("replacespace"), replaceSpace);
+    search.store();
 }
 
 bool GridWebSearch::IsAcceptableUrl(const QString& url)

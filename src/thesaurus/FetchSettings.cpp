@@ -30,6 +30,7 @@ FetchSettings LoadFetchSettings(tw::SettingsForm& shown)
 
 void StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown)
 {
+    tw::SettingsGroup options;   // all the look-up options in one save
     for (int stored = 1; stored <= 7; ++stored) {
         const int pass = stored == 6 ? 1 : stored == 7 ? 7 : stored + 1;
         shown.setInt(kSection, QStringLiteral("LookupP%1").arg(stored), s.pass[pass - 1]);
@@ -41,4 +42,5 @@ void StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown)
     shown.setInt(kSection, QStringLiteral("LookupStrict"), s.strictRules);
     shown.setInt(kSection, QStringLiteral("LookupIgnoreHyph"), s.ignoreHyphenated);
     shown.setInt(kSection, QStringLiteral("LookupSkipCapitals"), s.skipCapitalised);
+    options.store();
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/Statics.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -102,6 +103,7 @@ CFetchSettingsDlg::CFetchSettingsDlg(const FetchSettings& s, QWidget* parent) : 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     bottom->addWidget(buttons, 1);
     layout->addLayout(bottom);
+    m_Shown.Take(*this);
 }
 
 void CFetchSettingsDlg::OfferToEmptyNoSearchList(int count, std::function<bool(QString*)> empty)
@@ -156,6 +158,18 @@ void CFetchSettingsDlg::accept()
     s.skipCapitalised = checked(m_SkipCapitalised);
     m_Settings = s;
     QDialog::accept();
+}
+
+void CFetchSettingsDlg::reject()
+{
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the lookup settings in this window.\r\n\r\nSave the changes?"),
+        QStringLiteral("Save")};
+    if (tw::ui::mayDropTypedText(this, m_Shown.Changed(*this), question, [this] {
+            accept();   // closes the dialog, or says why it cannot
+            return false;
+        }))
+        QDialog::reject();
 }
 
 bool EditFetchSettings(FetchSettings& settings, tw::SettingsForm& shown, QWidget* parent)

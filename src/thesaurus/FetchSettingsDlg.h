@@ -2,11 +2,13 @@
 // "Lookup Settings": edits the dictionary editor's look-up options. The editor
 // copies its options in, runs the dialog and on OK takes them back and stores
 // them (StoreFetchSettings). A "Max Words per POS type" that is not a whole
-// number keeps the dialog open with a message.
+// number keeps the dialog open with a message. Cancel, Escape and the close
+// box ask before options changed in it go.
 #include <functional>
 
 #include <QDialog>
 
+#include "platform/DialogFields.h"
 #include "thesaurus/FetchSettings.h"
 
 class QCheckBox;
@@ -19,6 +21,7 @@ public:
     CFetchSettingsDlg(const FetchSettings& settings, QWidget* parent = nullptr);
     FetchSettings settings() const { return m_Settings; }
     void accept() override;
+    void reject() override;
     // Shows a button that empties the list of the words no web site knew
     // (it holds count words): after a yes to the question, empty() runs at
     // once, whatever the dialog ends with; it gives the reason of a failure.
@@ -39,6 +42,7 @@ private:
     QLineEdit* m_MaxWords;
     QLineEdit* m_Pause;
     QPushButton* m_EmptyNoSearch = nullptr;
+    tw::DialogFields m_Shown;   // the options as the dialog opened on them
 };
 
 // Runs the dialog over the options (read through shown); on OK replaces them

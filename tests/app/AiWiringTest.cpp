@@ -3,6 +3,8 @@
 // them before it (the template editor, a chat) reads them first.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -17,6 +19,7 @@
 #include "ai/LlmRequest.h"
 #include "ai/TextEntrySimpleDlg.h"
 #include "ai/TextRendererWnd.h"
+#include "platform/FileIO.h"
 #include "app/AiWiring.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
@@ -306,6 +309,81 @@ TEST_F(AiSettingsWiring, ThePaneAndItsServerDialogAgreeOnWhetherAServerIsSet)
         return int(QDialog::Rejected);
     });
     frame.OnServerSettings();
+}
+
+// A "Set" in the server dialog stores the server chosen and the fields of each
+// kind in one save. A save that fails at any byte (the writer is told, and
+// Cancel with "Discard them" closes the dialog) leaves every value as it was;
+// so does a kill at any byte of it; else every value is the new one.
+TEST_F(AiSettingsWiring, AServerSetInTheDialogIsStoredWholeOrNotAtAll)
+{
+    const struct {
+        const char* key;
+        const char* before;
+        const char* after;
+    } keys[] = {
+        {"GLBCurrent_API", "http://127.0.0.1:1234", "http://127.0.0.1:11434"},
+        {"GLBCurrent_Model", "qwen2", "llama3"},
+        {"GLBCurrent_APItype", "2", "1"},
+        {"Ollama_API", "", "http://127.0.0.1:11434"},
+        {"Ollama_Model", "", "llama3"},
+        {"LMstudio_API", "http://127.0.0.1:1234", "http://127.0.0.1:1234"},
+        {"LMstudio_Model", "qwen2", "qwen2"},
+    };
+    for (const auto& k : keys)
+        if (*k.before)
+            ASSERT_TRUE(tw::Settings::setString("Settings", k.key, k.before));
+    const QString path = tw::Settings::fileName();
+    const std::string before = twtest::readFile(path);
+    const auto stored = [&](bool after) {
+        for (const auto& k : keys)
+            if (tw::Settings::getString("Settings", k.key) != (after ? k.after : k.before))
+                return false;
+        return true;
+    };
+    CMainFrame frame;
+    // The writer chooses Ollama, types its address and model, and presses
+    // Set; a Set refused is followed by Cancel and "Discard them".
+    const AiDialogAnswer answer([](tw::CAiLLMSettings& dlg) {
+        field<QRadioButton>(dlg, "kind1")->click();
+        field<QLineEdit>(dlg, "ollamaUrl")->setText("http://127.0.0.1:11434");
+        field<QLineEdit>(dlg, "ollamaModel")->setText("llama3");
+        dlg.OnSet();
+        if (dlg.result() != QDialog::Accepted)
+            dlg.reject();
+        return dlg.result();
+    });
+    const auto set = [&frame](bool killed) {
+        if (killed)
+            std::signal(SIGXFSZ, SIG_DFL);   // the limit kills the program where the write would pass it
+        twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDNO});
+        frame.OnServerSettings();
+        return std::string();
+    };
+    // Set with room on the disk: the new values.
+    ASSERT_EQ(twtest::inChild([&] { return set(false); }, {}), "");
+    ASSERT_TRUE(stored(true));
+    const size_t afterSize = twtest::readFile(path).size();
+    ASSERT_GT(afterSize, before.size());
+    int wholeNew = 0;
+    for (size_t limit = 1; limit <= afterSize; ++limit) {
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(std::string(killed ? "killed" : "a failing write") + " at byte " + std::to_string(limit));
+            ASSERT_TRUE(tw::saveFileAtomic(path, before));
+            const std::string result = twtest::inChild([&] { return set(killed); }, {.fileSizeBytes = int64_t(limit)});
+            if (!killed)
+                EXPECT_EQ(result, "");
+            const bool isNew = stored(true);
+            EXPECT_TRUE(isNew || stored(false));
+            if (isNew) {
+                EXPECT_EQ(limit, afterSize);   // only where the whole file fits
+                ++wholeNew;
+            } else {
+                EXPECT_EQ(twtest::readFile(path), before);
+            }
+        }
+    }
+    EXPECT_EQ(wholeNew, 2);
 }
 
 // A frame just started: its AI pane is not made yet (the window has not been

@@ -30,6 +30,7 @@
 #include "ai/AiView.h"
 #include "controls/TitleControls.h"
 #include "sheets/SheetKindView.h"
+#include "editor/CExportDlg.h"
 #include "editor/CQuorvelWriterView.h"
 #include "app/Panes.h"
 #include "items/TraitsItemList.h"
@@ -278,6 +279,51 @@ TEST_F(OpsTest, SnapshotsOpenByTheirExtensionAndOptionItemsOpenTheirDialogs)
     EXPECT_EQ(keywords, 1);
     EXPECT_EQ(titles, 1);
     EXPECT_EQ(Tabs().size(), tabs);
+}
+
+// Project › Options › Project Title opens on the title the window and the
+// export show: the book's own, or the project's name while it has none. The
+// name left as shown is no title of the writer's; a title typed is stored.
+TEST_F(OpsTest, ProjectTitleOpensOnTheTitleTheWindowAndTheExportShow)
+{
+    int titleId = 0;
+    for (int i = 0; i < Model().m_Items.GetSize(); ++i) {
+        const ProjectItem* r = Model().m_Items.GetAt(i);
+        if (r->kind == 4 && !r->isFolder && r->title == "Project Title")
+            titleId = r->id;
+    }
+    ASSERT_NE(titleId, 0);
+    const QString name = Model().m_Name;
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(frame->windowTitle().endsWith(name)) << frame->windowTitle().toStdString();
+    const struct {
+        const char* name;
+        QString bookTitle;   // stored before
+        QString typed;       // "" leaves the field as shown
+        QString shown;
+        QString stored;      // the book title afterwards
+    } cases[] = {
+        {"no title of its own, left as shown", "", "", name, ""},
+        {"no title of its own, one typed", "", "The Harbour", name, "The Harbour"},
+        {"a title of its own", "Salt", "", "Salt", "Salt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->m_Project.title = c.bookTitle;
+        frame->SyncToModel();
+        QString seen = "(not opened)";
+        shell::services().projectTitle = [&](QWidget*, ProjectTitleFields& f) {
+            seen = f.title;
+            if (!c.typed.isEmpty())
+                f.title = c.typed;
+            return true;
+        };
+        frame->OpenProjectItem(titleId, 0, false);
+        EXPECT_EQ(seen, c.shown);
+        EXPECT_EQ(ExportBookTitle(Model(), c.bookTitle), c.shown);
+        EXPECT_EQ(frame->m_Project.title, c.stored);
+        EXPECT_EQ(Model().m_BookTitle, c.stored);
+    }
 }
 
 TEST_F(OpsTest, TabColoursFollowTheKindAndTheColourTagAndRepaintOnlyOnAChange)

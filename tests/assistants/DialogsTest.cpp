@@ -32,6 +32,7 @@
 #include "assistants/SelectAssistantDlg.h"
 #include "platform/CodePage.h"
 #include "platform/UnreadFiles.h"
+#include "support/FailingReads.h"
 #include "project/ProjectModel.h"
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
@@ -1154,6 +1155,73 @@ QByteArray bytesOf(const QString& path)
 }
 } // namespace
 
+// An assistant whose file fails to read when it is chosen: the dialog says so
+// over itself, Update is refused while the disk fails, and once the file reads
+// again Update stores only what the writer changed: the texts shown in place
+// of the file's own never go over them.
+TEST(Manager, TextsShownForAFileThatCouldNotBeReadAreNotStoredOverItsOwn)
+{
+    DialogEnv env;
+    const QString path = saveAst(env.user() + QStringLiteral("/mine.ast"), QStringLiteral("Mine"), "The sea was calm.",
+                                 QStringLiteral("Quiet sea stories"));
+    {
+        CCorpus c;
+        ASSERT_EQ(c.LoadFile(path), 1);
+        c.m_strSuggestionPrompt = QStringLiteral("Try these:");
+        c.m_strUnknownWord = QStringLiteral("Not in the sea");
+        ASSERT_EQ(c.SaveFile(path), 1);
+    }
+    const struct {
+        const char* name;
+        std::function<void(CSelectAssistantDlg&)> edit;   // what the writer types meanwhile
+        QString name_, description, prompt, unknown;      // stored afterwards
+    } cases[] = {
+        {"nothing typed", [](CSelectAssistantDlg&) {}, "Mine", "Quiet sea stories", "Try these:", "Not in the sea"},
+        {"the description typed",
+         [](CSelectAssistantDlg& d) { d.descriptionEdit()->setText(QStringLiteral("Storms")); }, "Mine", "Storms",
+         "Try these:", "Not in the sea"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytesOf(path);
+        CSelectAssistantDlg dlg;
+        const int row = int(dlg.m_FileNames.indexOf(QStringLiteral("mine.ast")));
+        ASSERT_GE(row, 0);
+        {
+            twtest::MessageBoxRecorder boxes;
+            const twtest::FailingReads failing(path);
+            dlg.list()->setCurrentRow(row);
+            // Said over the dialog, not behind it.
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_EQ(boxes.requests().front().parent, &dlg);
+            EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("mine.ast"))) << boxes.lastText().toStdString();
+            c.edit(dlg);
+            dlg.OnUpdate();
+            EXPECT_EQ(boxes.requests().size(), 2u);
+            for (const auto& r : boxes.requests())
+                EXPECT_EQ(r.parent, &dlg);
+            QCoreApplication::sendPostedEvents();
+            tw::sayUnreadFiles();
+            EXPECT_EQ(boxes.requests().size(), 2u) << "nothing is said behind the dialog";
+        }
+        EXPECT_EQ(bytesOf(path), before);
+        // The disk answers again.
+        twtest::MessageBoxRecorder none;
+        dlg.OnUpdate();
+        EXPECT_TRUE(none.requests().empty()) << none.lastText().toStdString();
+        CCorpus stored;
+        ASSERT_GT(stored.ReadHeader(path), 0);
+        EXPECT_EQ(stored.m_strName, c.name_);
+        EXPECT_EQ(stored.m_strDescription, c.description);
+        EXPECT_EQ(stored.m_strSuggestionPrompt, c.prompt);
+        EXPECT_EQ(stored.m_strUnknownWord, c.unknown);
+        // The dialog shows the assistant as it is stored now.
+        EXPECT_EQ(dlg.nameEdit()->text(), c.name_);
+        EXPECT_EQ(dlg.descriptionEdit()->text(), c.description);
+        EXPECT_EQ(dlg.m_bModified, 0);
+    }
+}
+
 // "Update" of a cut assistant would store the part that could be read as a whole
 // file; it is refused, and a removal that fails is told.
 TEST(Manager, ADamagedAssistantIsNotUpdatedAndAFailedDeleteIsTold)
@@ -1266,7 +1334,13 @@ TEST(SettingsDialogs, PredictionAndReadingLevel)
     level.findChild<QPushButton*>(QStringLiteral("button1015"))->click();
     EXPECT_EQ(level.hardEdit()->text(), QStringLiteral("10"));
     EXPECT_EQ(level.veryHardEdit()->text(), QStringLiteral("16"));
-    level.reject();
+    {
+        // Cancel asks before the typed thresholds go; "Discard them" drops them.
+        twtest::MessageBoxRecorder discard({tw::ui::IDNO});
+        level.reject();
+        EXPECT_EQ(discard.requests().size(), 1u);
+    }
+    EXPECT_FALSE(level.isVisible());
     EXPECT_EQ(level.m_HardThreshold, 14);
     EXPECT_EQ(level.m_VeryHardThreshold, 20);
     level.show();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "editor/EditorTestSupport.h"
 #include "language/PosLexicon.h"
 #include "platform/Settings.h"
+#include "support/TestSupport.h"
 #include "support/WaitFor.h"
 
 using namespace edtest;
@@ -203,6 +205,58 @@ TEST_F(StyleCommandsTest, CommandsThatOnlyReadLeaveTheSelectionAsItWas)
     editorHost().addSpellingException = nullptr;
     editorHost().showDeepDiveSynonyms = nullptr;
     editorHost().showSpellingCloud = nullptr;
+}
+
+// A threshold typed in "Reading Level Threshold" and then Escape, Cancel or
+// the close box: the writer is asked over the dialog (keeping is the default)
+// and the threshold is stored, dropped, or stays in the dialog to be OK'd.
+TEST_F(StyleCommandsTest, AThresholdTypedIsAskedAboutBeforeEscapeCancelOrTheCloseBoxDropIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(CReadingLevelDlg&)> close;
+    } paths[] = {
+        {"Escape", [](CReadingLevelDlg& d) { QTest::keyClick(d.hardEdit(), Qt::Key_Escape); }},
+        {"Cancel",
+         [](CReadingLevelDlg& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }},
+        {"the close box", [](CReadingLevelDlg& d) { d.close(); }},
+    };
+    const struct {
+        const char* name;
+        int answer;
+        int stored;   // ReadHard afterwards; "Keep editing" is followed by OK
+    } answers[] = {
+        {"Save", tw::ui::IDYES, 12},
+        {"Discard them", tw::ui::IDNO, 14},
+        {"Keep editing", tw::ui::IDCANCEL, 12},
+    };
+    for (const auto& p : paths)
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(p.name) + ", " + a.name);
+            ASSERT_TRUE(tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 14));
+            auto view = open("Abc def ghi.");
+            twtest::MessageBoxRecorder boxes({a.answer});
+            assistants::setModalHook([&](QDialog& d) {
+                auto& dlg = dynamic_cast<CReadingLevelDlg&>(d);
+                dlg.show();
+                EXPECT_EQ(dlg.hardEdit()->text(), "14");
+                dlg.hardEdit()->setText("12");
+                p.close(dlg);
+                EXPECT_EQ(boxes.requests().size(), 1u);
+                if (!boxes.requests().empty()) {
+                    EXPECT_EQ(boxes.requests().front().parent, &dlg);
+                    EXPECT_EQ(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u);
+                }
+                if (dlg.isVisible()) {
+                    EXPECT_EQ(dlg.hardEdit()->text(), "12");
+                    dlg.accept();
+                }
+                return dlg.result();
+            });
+            view->OnCommand(V::ID_READABILITY_SETTINGS);
+            EXPECT_EQ(view->m_ReadHard, a.stored);
+            EXPECT_EQ(tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 0), a.stored);
+        }
 }
 
 TEST_F(StyleCommandsTest, EstimateTokensAndZoom)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
@@ -145,6 +148,148 @@ TEST_F(SettingsFile, AFailedWriteKeepsTheOldFileAndValues)
     EXPECT_EQ(result, "");
     EXPECT_EQ(twtest::readFile(path), before);
     EXPECT_EQ(tw::Settings::getString("Settings", "Value299"), "text 299");
+}
+
+// A group of values is one save: what a thread writes while its group lives
+// is read back by that thread only, and reaches the file when the group is
+// stored, or never.
+TEST_F(SettingsFile, AGroupIsStoredInOneSaveOrNotAtAll)
+{
+    const auto fresh = [] {
+        tw::Settings::remove("Server", QString());
+        ASSERT_TRUE(tw::Settings::setString("Server", "Address", "http://127.0.0.1:1234"));
+        ASSERT_TRUE(tw::Settings::setInt("Server", "Kind", 2));
+    };
+    const auto server = [] {
+        return tw::Settings::getString("Server", "Address") + " " +
+               QString::number(tw::Settings::getInt("Server", "Kind", -1)) + " " +
+               tw::Settings::getString("Server", "Model", "-");
+    };
+    const QString old = "http://127.0.0.1:1234 2 -";
+    const QString changed = "http://127.0.0.1:11434 1 llama3";
+    const auto change = [] {
+        tw::Settings::setString("Server", "Address", "http://127.0.0.1:11434");
+        tw::Settings::setInt("Server", "Kind", 1);
+        tw::Settings::setString("Server", "Model", "llama3");
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> run;   // the store's answer
+        bool stored;
+    } cases[] = {
+        {"stored", [&] { tw::SettingsGroup g; change(); return g.store(); }, true},
+        {"ended unstored", [&] { tw::SettingsGroup g; change(); return true; }, false},
+        {"an inner group stored, the outer one not",
+         [&] {
+             tw::SettingsGroup outer;
+             tw::SettingsGroup inner;
+             change();
+             return inner.store();
+         },
+         false},
+        {"an inner group ended unstored inside a stored one",
+         [&] {
+             tw::SettingsGroup outer;
+             {
+                 tw::SettingsGroup inner;
+                 change();
+             }
+             return outer.store() && tw::Settings::getString("Server", "Model", "-") == "-";
+         },
+         false},
+        {"an inner group stored with its outer one",
+         [&] {
+             tw::SettingsGroup outer;
+             {
+                 tw::SettingsGroup inner;
+                 change();
+                 if (!inner.store())
+                     return false;
+             }
+             return outer.store();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        EXPECT_TRUE(c.run());
+        EXPECT_EQ(server(), c.stored ? changed : old);
+        tw::Settings::setFile(dir.file("Writer.ini"));   // read afresh, as at a start
+        EXPECT_EQ(server(), c.stored ? changed : old);
+    }
+
+    // The thread that gathers reads its values; the file and the others have
+    // the old ones until the store.
+    fresh();
+    {
+        tw::SettingsGroup g;
+        change();
+        EXPECT_EQ(server(), changed);
+        EXPECT_TRUE(tw::Settings::contains("Server", "Model"));
+        QString elsewhere;
+        std::thread([&] { elsewhere = server(); }).join();
+        EXPECT_EQ(elsewhere, old);
+        EXPECT_EQ(QSettings(dir.file("Writer.ini"), QSettings::IniFormat).value("Server/Kind").toInt(), 2);
+        EXPECT_TRUE(g.store());
+    }
+    EXPECT_EQ(QSettings(dir.file("Writer.ini"), QSettings::IniFormat).value("Server/Kind").toInt(), 1);
+
+    // A failing write at any byte of the save, or a kill there: the whole old
+    // file, or the whole new one.
+    fresh();
+    const QString path = dir.file("Writer.ini");
+    const std::string before = twtest::readFile(path);
+    ASSERT_TRUE(twtest::inChild([&] { return cases[0].run() ? "" : "not stored"; }, {}).empty());
+    const std::string after = twtest::readFile(path);
+    ASSERT_NE(after, before);
+    for (size_t limit = 1; limit <= after.size(); ++limit)
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(std::string(killed ? "killed" : "a failing write") + " at byte " + std::to_string(limit));
+            ASSERT_TRUE(tw::saveFileAtomic(path, before));
+            const std::string result = twtest::inChild(
+                [&] {
+                    if (killed)
+                        std::signal(SIGXFSZ, SIG_DFL);
+                    QString error;
+                    tw::SettingsGroup g;
+                    change();
+                    const bool ok = g.store(&error);
+                    return ok == error.isEmpty() ? std::string() : std::string("no reason given");
+                },
+                {.fileSizeBytes = int64_t(limit)});
+            if (!killed)
+                EXPECT_EQ(result, "");
+            const std::string now = twtest::readFile(path);
+            EXPECT_TRUE(now == before || (now == after && limit == after.size())) << now;
+        }
+}
+
+// A form's values stored in a group that fails still count as not stored: the
+// next store writes them.
+TEST_F(SettingsFile, AFormInAFailedGroupStoresItsValuesNextTime)
+{
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "ReadHard", 14));
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "ReadVHard", 20));
+    const std::string before = twtest::readFile(dir.file("Writer.ini"));
+    tw::SettingsForm form;
+    EXPECT_EQ(form.getInt("Settings", "ReadHard", 0), 14);
+    EXPECT_EQ(form.getInt("Settings", "ReadVHard", 0), 20);
+    const auto store = [&form] {
+        tw::SettingsGroup levels;
+        form.setInt("Settings", "ReadHard", 10);
+        form.setInt("Settings", "ReadVHard", 16);
+        return levels.store();
+    };
+    {
+        const twtest::FullDisk full;
+        EXPECT_FALSE(store());
+    }
+    EXPECT_EQ(twtest::readFile(dir.file("Writer.ini")), before);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "ReadHard", 0), 14);
+    EXPECT_TRUE(store());
+    EXPECT_EQ(tw::Settings::getInt("Settings", "ReadHard", 0), 10);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "ReadVHard", 0), 16);
 }
 
 // A lock file left by a write that was killed (empty, or naming a process long

@@ -122,6 +122,38 @@ TEST_F(GridWndTest, GridSettingsMarkTheSheetChangedOnlyForANewZoom)
     sheetui::setModalHook([](QDialog&) { ADD_FAILURE() << "unexpected dialog"; return int(QDialog::Rejected); });
 }
 
+// A web search address typed in Grid Settings and then Escape: the writer is
+// asked over the dialog, and the address is stored or dropped as answered.
+TEST_F(GridWndTest, AnAddressTypedInGridSettingsIsAskedAboutBeforeEscapeDropsIt)
+{
+    const QString typed = QStringLiteral("https://www.example.org/find?q=");
+    for (const int answer : {int(tw::ui::IDYES), int(tw::ui::IDNO)}) {
+        SCOPED_TRACE(answer);
+        tw::Settings::remove(QStringLiteral("Search"), QString());
+        tw::SettingsForm before;
+        const QString old = GridSearchSettings::Load(before).url;
+        CGridWnd sheet;   // reads the settings as a window opened now
+        twtest::MessageBoxRecorder boxes({answer});
+        sheetui::setModalHook([&](QDialog& d) {
+            d.show();
+            auto* url = d.findChild<QLineEdit*>(QStringLiteral("url"));
+            url->setText(typed);
+            QTest::keyClick(url, Qt::Key_Escape);
+            EXPECT_EQ(boxes.requests().size(), 1u);
+            if (!boxes.requests().empty())
+                EXPECT_EQ(boxes.requests().front().parent, &d);
+            return d.result();
+        });
+        sheet.ShowSettings();
+        tw::SettingsForm after;
+        EXPECT_EQ(GridSearchSettings::Load(after).url, answer == tw::ui::IDYES ? typed : old);
+    }
+    sheetui::setModalHook([](QDialog& d) {
+        ADD_FAILURE() << "A dialog came up that the test does not answer: " << d.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+    });
+}
+
 TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
 {
     text(g(), 1, 1, QStringLiteral("old"));

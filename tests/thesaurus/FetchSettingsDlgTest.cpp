@@ -1,7 +1,12 @@
 // The look-up settings: stored keys and defaults, and the dialog.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,8 +67,7 @@ TEST_F(LookupSettings, DialogTakesTheControlsOnOkOnly)
     dlg.findChild<QCheckBox*>("check1054")->setChecked(false);
     dlg.findChild<QCheckBox*>("check1141")->setChecked(true);
     dlg.findChild<QLineEdit*>("edit1012")->setText("20");
-    dlg.reject();
-    EXPECT_EQ(dlg.settings(), s) << "Cancel keeps the previous values";
+    EXPECT_EQ(dlg.settings(), s) << "nothing is taken before OK";
 
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -72,6 +76,71 @@ TEST_F(LookupSettings, DialogTakesTheControlsOnOkOnly)
     expected.strictRules = 1;
     expected.maxWordsPerClass = 20;
     EXPECT_EQ(dlg.settings(), expected) << "hidden values come back as they went in";
+}
+
+// "Max Words per POS type" typed and then Escape, Cancel or the close box:
+// the writer is asked first, keeping the value the default, and the answer
+// decides: saved as by OK, dropped, or the dialog stays with what was typed.
+// Nothing changed: it closes unasked.
+TEST_F(LookupSettings, TypedOptionsAreAskedAboutBeforeEscapeCancelOrTheCloseBoxDropThem)
+{
+    const struct {
+        const char* name;
+        std::function<void(CFetchSettingsDlg&)> close;
+    } paths[] = {
+        {"Escape",
+         [](CFetchSettingsDlg& d) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&d, &press);
+         }},
+        {"Cancel",
+         [](CFetchSettingsDlg& d) {
+             d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+         }},
+        {"the close box", [](CFetchSettingsDlg& d) { d.close(); }},
+    };
+    const struct {
+        const char* name;
+        int answer;
+        bool open;       // still open, the typed value in its field
+        int maxWords;    // the dialog's value once it closed
+        bool accepted;
+    } answers[] = {
+        {"Save", tw::ui::IDYES, false, 12, true},
+        {"Discard them", tw::ui::IDNO, false, 35, false},
+        {"Keep editing", tw::ui::IDCANCEL, true, 35, false},
+    };
+    for (const auto& p : paths) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(p.name) + ", " + a.name);
+            CFetchSettingsDlg dlg{FetchSettings()};
+            dlg.show();
+            auto* maxWords = dlg.findChild<QLineEdit*>("edit1012");
+            ASSERT_EQ(maxWords->text(), "35");
+            maxWords->setText("12");
+            twtest::MessageBoxRecorder boxes({a.answer});
+            p.close(dlg);
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            const tw::ui::MessageBoxRequest& q = boxes.requests().front();
+            EXPECT_EQ(q.parent, &dlg);
+            EXPECT_EQ(q.type & 0xF, unsigned(tw::ui::MB_YESNOCANCEL));
+            EXPECT_EQ(q.type & tw::ui::MB_DEFBUTTON2, 0u) << "keeping the value is the default";
+            EXPECT_EQ(q.buttonTexts.value(0), "Save");
+            EXPECT_EQ(dlg.isVisible(), a.open);
+            EXPECT_EQ(maxWords->text(), "12");
+            EXPECT_EQ(dlg.settings().maxWordsPerClass, a.maxWords);
+            if (!a.open)
+                EXPECT_EQ(dlg.result() == QDialog::Accepted, a.accepted);
+        }
+        // Nothing typed: closed at once, unasked.
+        CFetchSettingsDlg dlg{FetchSettings()};
+        dlg.show();
+        twtest::MessageBoxRecorder boxes;
+        p.close(dlg);
+        EXPECT_TRUE(boxes.requests().empty()) << p.name;
+        EXPECT_FALSE(dlg.isVisible()) << p.name;
+        EXPECT_EQ(dlg.result(), QDialog::Rejected) << p.name;
+    }
 }
 
 TEST_F(LookupSettings, ANonNumericMaximumKeepsTheDialogOpen)
