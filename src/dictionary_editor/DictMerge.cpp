@@ -1,7 +1,6 @@
 #include "dictionary_editor/DictMerge.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <vector>
 
@@ -20,55 +19,6 @@ const ImageCollectionEntry* pictureOf(const CImageCollection& images, int id)
     return nullptr;
 }
 
-// Whether two pictures show the same. A placeholder stands for a picture
-// that was not opened: its grey pixels say nothing of what it shows, so it is
-// never the same as another picture.
-bool samePixels(const CISImageEx& a, const CISImageEx& b)
-{
-    if (a.IsPlaceholder() || b.IsPlaceholder())
-        return false;
-    if (a.IsEmpty() || b.IsEmpty() || a.Width() != b.Width() || a.Height() != b.Height() ||
-        a.BitsPerPixel() != b.BitsPerPixel())
-        return false;
-    const size_t used = (size_t(a.Width()) * size_t(a.BitsPerPixel()) + 7) / 8;
-    for (unsigned y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.Pixels() + y * a.RowBytes(), b.Pixels() + y * b.RowBytes(), used) != 0)
-            return false;
-    return true;
-}
-
-// Rewrites each "<#IMG:n>" of the text (any letter case) as "<#IMG:" renumber(n) ">";
-// false when the text holds none.
-template <class Renumber>
-bool renumberPictureReferences(std::string& text, Renumber&& renumber)
-{
-    static constexpr char kTag[] = "<#img:";
-    constexpr size_t kTagLength = sizeof kTag - 1;
-    bool any = false;
-    std::string out;
-    size_t from = 0;
-    for (size_t at = 0; at + kTagLength < text.size(); ++at) {
-        if (text[at] != '<' ||
-            !std::equal(kTag, kTag + kTagLength, text.begin() + long(at),
-                        [](char t, char c) { return t == (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c); }))
-            continue;
-        size_t end = at + kTagLength;
-        long long number = 0;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9' && number < 100000000)
-            number = number * 10 + (text[end++] - '0');
-        if (end == at + kTagLength || end >= text.size() || text[end] != '>')
-            continue;
-        out.append(text, from, at - from);
-        out += "<#IMG:" + std::to_string(renumber(int(number))) + ">";
-        from = end + 1;
-        at = end;
-        any = true;
-    }
-    if (any)
-        text = out + text.substr(from);
-    return any;
-}
-
 // Gives the other dictionary's picture references the numbers of the edited
 // dictionary: a picture it already holds (the same pixels) keeps its number
 // there, any other is copied in under a new one. A reference to a picture the
@@ -85,7 +35,7 @@ std::vector<int> bringPictures(CDictionary& edited, CDictionary& other, QStringL
     std::map<int, int> numbers;
     for (const auto& theirs : other.images.m_entries) {
         const auto same = std::find_if(edited.images.m_entries.begin(), edited.images.m_entries.end(),
-                                       [&](const auto& mine) { return samePixels(mine->m_image, theirs->m_image); });
+                                       [&](const auto& mine) { return SamePicture(mine->m_image, theirs->m_image); });
         int number = 0;
         if (same != edited.images.m_entries.end()) {
             number = (*same)->m_nId;
@@ -108,7 +58,7 @@ std::vector<int> bringPictures(CDictionary& edited, CDictionary& other, QStringL
             if (e.text.IsEmpty())
                 continue;
             std::string text = e.GetText();
-            if (!renumberPictureReferences(text, renumber))
+            if (!RenumberPictureReferences(text, renumber))
                 continue;
             if (e.text.UnpackedLength() == 0)
                 DictionaryEntry::SetTextUncompressed(e, std::move(text));

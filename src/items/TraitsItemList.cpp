@@ -431,8 +431,9 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     if (dictionary.Load(path, &damage) == 1)
         return;
     // A file the disk would not give is not damaged: it stays where it is,
-    // claimed, so that no save writes over it, and has been said.
-    if (tw::isReadFailure(path)) {
+    // claimed, so that no save writes over it, and has been said (or another
+    // reader holds its whole words, and its saves go on).
+    if (dictionary.ReadFailed()) {
         const QString factory = tw::paths::findIgnoringCase(data.GetFactoryFolder(), fileName);
         const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
         if (!shipped.isEmpty() && shipped != path)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -26,6 +27,15 @@ void SayDamage(const QString& text, QString* damage)
         *damage = text;
     else
         lang::ReportError(text);
+}
+
+std::vector<int> PictureIdsOf(const CImageCollection& images)
+{
+    std::vector<int> ids;
+    for (const auto& e : images.m_entries)
+        ids.push_back(e->m_nId);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 QString LastPathComponent(const QString& path)
@@ -83,19 +93,27 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName, QS
 
 int CDictionary::Load(const QString& path, QString* damage)
 {
+    // Its own read of the file is not another reader's: one that fails is
+    // claimed as any failed read is.
+    if (m_hold.Path() == path)
+        m_hold.Release();
     const int whole = LoadWhole(path, damage);
     if (whole == 1) {
         EndStandIn();
+        m_hold = tw::WholeFileHold(path);
     } else if (QFileInfo(path).isFile()) {
         // What it holds now stands in for the file; the writer's changes are
         // told apart from it from now on.
         if (!m_hasAsRead)
             NoteAsRead();
         m_standInFor = path;
-        // A damaged file was read whole, so no read claims it: kept from every
-        // save while it stands in here (a save of this dictionary would fail
-        // on it all the same).
-        if (!tw::isReadFailure(path) && !m_unreadFor.Paths().contains(path))
+        m_hold.Release();
+        // A file the disk did not give is claimed by that read (unless another
+        // reader holds its whole words, whose saves go on). A damaged file was
+        // read whole, so no read claims it: kept from every save while it
+        // stands in here (a save of this dictionary would fail on it all the
+        // same).
+        if (!m_readFailed && !m_unreadFor.Paths().contains(path))
             m_unreadFor = tw::UnreadFileClaim(m_unreadFor.Paths() << path);
     }
     return whole;
@@ -113,6 +131,7 @@ int CDictionary::LoadInstead(const QString& path)
     m_unreadFor.Release();
     TakeOver(fresh);
     fileName = fresh.fileName;
+    m_hold = tw::WholeFileHold(path);
     return 1;
 }
 
@@ -126,6 +145,8 @@ int CDictionary::LoadStandIn(const QString& path)
     m_keepChanges = keepChanges || !standInFor.isEmpty();
     const int whole = Load(path);
     m_keepChanges = keepChanges;
+    // A copy read in place of another file holds nothing of that file.
+    m_hold.Release();
     if (!standInFor.isEmpty()) {
         m_standInFor = standInFor;
         m_unreadFor = std::move(unreadFor);
@@ -158,6 +179,7 @@ void CDictionary::EndStandIn()
     // Nothing more is told apart: what it read need not be kept.
     m_asRead.clear();
     m_asReadEntries.reset();
+    m_pictureIdsAsRead.clear();
     m_hasAsRead = false;
 }
 
@@ -167,6 +189,7 @@ void CDictionary::NoteAsRead()
     m_asReadEntries = CopyOf(wordStore);
     m_nameAsRead = name;
     m_descriptionAsRead = description;
+    m_pictureIdsAsRead = PictureIdsOf(images);
     m_hasAsRead = true;
 }
 
@@ -255,6 +278,30 @@ std::vector<std::string> WordsOf(const std::vector<DictionaryEntry*>& entries)
     return words;
 }
 
+// A text given to an entry stored as it was: packed, or (a picture
+// reference and the like) as it stands.
+void SetTextAsStored(DictionaryEntry& e, std::string text)
+{
+    if (!e.text.IsEmpty() && e.text.UnpackedLength() == 0)
+        DictionaryEntry::SetTextUncompressed(e, std::move(text));
+    else
+        e.SetText(std::move(text));
+}
+
+const ImageCollectionEntry* PictureOf(const CImageCollection& images, int id)
+{
+    for (const auto& e : images.m_entries)
+        if (e->m_nId == id)
+            return e.get();
+    return nullptr;
+}
+
+// The head word an item dictionary gives a picture of its own ("<#img:n>").
+std::string PictureHeadWord(int id)
+{
+    return "<#img:" + std::to_string(id) + ">";
+}
+
 bool SameFields(const DictionaryEntry& a, const DictionaryEntry& b)
 {
     return a.value == b.value && a.flags == b.flags && std::equal(a.tags + 1, a.tags + 5, b.tags + 1);
@@ -264,7 +311,8 @@ bool SameFields(const DictionaryEntry& a, const DictionaryEntry& b)
 // after) done to the entries the file holds (there). Entries emptied are put
 // in drop, new ones in add.
 void MergeHeadWord(const EntriesByKind& before, const EntriesByKind& after, const EntriesByKind& there,
-                   std::unordered_set<const DictionaryEntry*>& drop, std::vector<std::unique_ptr<DictionaryEntry>>& add)
+                   std::unordered_set<const DictionaryEntry*>& drop, std::vector<std::unique_ptr<DictionaryEntry>>& add,
+                   const std::function<int(int)>& carry)
 {
     static const std::vector<DictionaryEntry*> none;
     const auto of = [](const EntriesByKind& byKind, uint8_t kind) -> const std::vector<DictionaryEntry*>& {
@@ -284,17 +332,26 @@ void MergeHeadWord(const EntriesByKind& before, const EntriesByKind& after, cons
         const auto in = [](const std::vector<std::string>& words, const std::string& w) {
             return std::find(words.begin(), words.end(), w) != words.end();
         };
+        // A word the writer added goes in with the number target gives its picture.
         std::vector<std::string> added;
-        for (const std::string& w : isWords)
-            if (!in(wasWords, w))
-                added.push_back(w);
+        for (std::string w : isWords)
+            if (!in(wasWords, w)) {
+                RenumberPictureReferences(w, carry);
+                if (!in(added, w))
+                    added.push_back(std::move(w));
+            }
         if (file.empty()) {
             if (was.empty()) {
-                for (const DictionaryEntry* e : is)   // a kind the writer added: as the writer made it
-                    add.push_back(e->Clone());
+                for (const DictionaryEntry* e : is) {   // a kind the writer added: as the writer made it
+                    auto copy = e->Clone();
+                    std::string text = copy->GetText();
+                    if (RenumberPictureReferences(text, carry))
+                        SetTextAsStored(*copy, std::move(text));
+                    add.push_back(std::move(copy));
+                }
             } else if (!added.empty()) {
                 auto e = is.front()->Clone();
-                e->SetText(JoinWords(added));
+                SetTextAsStored(*e, JoinWords(added));
                 add.push_back(std::move(e));
             }
             continue;
@@ -331,10 +388,10 @@ void MergeHeadWord(const EntriesByKind& before, const EntriesByKind& after, cons
             continue;
         if (into) {
             const std::string text = into->GetText();
-            into->SetText(lang::Trim(text).empty() ? JoinWords(missing) : text + ", " + JoinWords(missing));
+            SetTextAsStored(*into, lang::Trim(text).empty() ? JoinWords(missing) : text + ", " + JoinWords(missing));
         } else {
             auto e = is.front()->Clone();
-            e->SetText(JoinWords(missing));
+            SetTextAsStored(*e, JoinWords(missing));
             add.push_back(std::move(e));
         }
     }
@@ -384,6 +441,42 @@ void CDictionary::PutChangesInto(CDictionary& target) const
         const auto it = byHash.find(hash);
         return it == byHash.end() ? none : it->second;
     };
+    const std::function<int(int)> carry = CarryPictures(target);
+    // A head word named by a new picture of the writer's ("<#img:n>", an item
+    // dictionary's) goes in under the name of its picture's number there.
+    for (const auto& picture : images.m_entries) {
+        const int id = picture->m_nId;
+        if (std::binary_search(m_pictureIdsAsRead.begin(), m_pictureIdsAsRead.end(), id))
+            continue;
+        const std::string head = PictureHeadWord(id);
+        const int slot = WordSlot(head.size());
+        const uint32_t hash = HashWord(head);
+        const auto it = changed.find(slot);
+        if (it == changed.end() || it->second.count(hash) == 0)
+            continue;
+        const int number = carry(id);
+        if (number == id || number <= 0)
+            continue;
+        it->second.erase(hash);
+        const std::string renamed = PictureHeadWord(number);
+        const uint32_t renamedHash = HashWord(renamed);
+        std::vector<std::unique_ptr<DictionaryEntry>> copies;
+        EntriesByKind writers;
+        const auto mine = EntriesOf(wordStore.GetBucket(slot), {hash});
+        for (const auto& [kind, entries] : of(mine, hash))
+            for (const DictionaryEntry* e : entries) {
+                copies.push_back(e->Clone());
+                copies.back()->hash = renamedHash;
+                writers[kind].push_back(copies.back().get());
+            }
+        CWordBucket* into = target.wordStore.GetBucket(WordSlot(renamed.size()));
+        std::unordered_set<const DictionaryEntry*> drop;
+        std::vector<std::unique_ptr<DictionaryEntry>> add;
+        const auto there = EntriesOf(into, {renamedHash});
+        MergeHeadWord(none, writers, of(there, renamedHash), drop, add, carry);
+        for (auto e = add.rbegin(); e != add.rend(); ++e)
+            into->InsertSorted(std::move(*e));
+    }
     for (const auto& [slot, hashes] : changed) {
         CWordBucket* into = target.wordStore.GetBucket(slot);
         const auto before = EntriesOf(m_asReadEntries->GetBucket(slot), hashes);
@@ -392,7 +485,7 @@ void CDictionary::PutChangesInto(CDictionary& target) const
         std::unordered_set<const DictionaryEntry*> drop;
         std::vector<std::unique_ptr<DictionaryEntry>> add;
         for (const uint32_t hash : hashes)
-            MergeHeadWord(of(before, hash), of(after, hash), of(there, hash), drop, add);
+            MergeHeadWord(of(before, hash), of(after, hash), of(there, hash), drop, add, carry);
         for (int i = into->GetSize() - 1; i >= 0 && !drop.empty(); --i)
             if (drop.count(into->GetAt(i)) != 0)
                 into->TakeAt(i);
@@ -400,6 +493,33 @@ void CDictionary::PutChangesInto(CDictionary& target) const
         for (auto e = add.rbegin(); e != add.rend(); ++e)
             into->InsertSorted(std::move(*e));
     }
+}
+
+std::function<int(int)> CDictionary::CarryPictures(CDictionary& target) const
+{
+    auto numbers = std::make_shared<std::map<int, int>>();
+    return [this, &target, numbers](int id) {
+        if (const auto it = numbers->find(id); it != numbers->end())
+            return it->second;
+        int number = 0;
+        if (const ImageCollectionEntry* mine = PictureOf(images, id)) {
+            const auto same = std::find_if(target.images.m_entries.begin(), target.images.m_entries.end(),
+                                           [&](const auto& theirs) { return SamePicture(mine->m_image, theirs->m_image); });
+            if (same != target.images.m_entries.end()) {
+                number = (*same)->m_nId;
+            } else if ((number = target.AddImage(mine->m_image)) <= 0) {
+                number = 0;
+                lang::ReportError(
+                    QStringLiteral("A picture added to the dictionary has no room in its file, so its words are "
+                                   "stored without it: picture number %1 (<#IMG:%1>)")
+                        .arg(id));
+            }
+        } else if (!PictureOf(target.images, id)) {
+            number = id;   // names no picture on either side
+        }
+        (*numbers)[id] = number;
+        return number;
+    };
 }
 
 bool CDictionary::Parse(CDictionary& fresh, std::string_view bytes, const QString& path, QString* damage)
@@ -418,9 +538,11 @@ void CDictionary::TakeOver(CDictionary& fresh)
     const bool keep = KeepsChanges();
     Digests read;
     std::unique_ptr<CWordStore> readEntries;
+    std::vector<int> picturesRead;
     if (keep) {
         read = DigestsOf(fresh.wordStore);
         readEntries = CopyOf(fresh.wordStore);
+        picturesRead = PictureIdsOf(fresh.images);
         if (m_hasAsRead)
             PutChangesInto(fresh);
     }
@@ -437,13 +559,18 @@ void CDictionary::TakeOver(CDictionary& fresh)
     m_asReadEntries = std::move(readEntries);
     m_nameAsRead = nameRead;
     m_descriptionAsRead = descriptionRead;
+    m_pictureIdsAsRead = std::move(picturesRead);
     m_hasAsRead = keep;
 }
 
 int CDictionary::LoadWhole(const QString& path, QString* damage)
 {
     lang::FileBytes bytes;
-    if (!bytes.Read(path)) return 0;
+    m_readFailed = false;
+    if (!bytes.Read(path)) {
+        m_readFailed = QFileInfo(path).isFile();
+        return 0;
+    }
     // Parse into a fresh object and take its contents only when the whole file was read.
     CDictionary fresh;
     fresh.version = version;
@@ -504,6 +631,8 @@ int CDictionary::Save(const QString& path, QString* error)
         return fail(reason);
     if (KeepsChanges())
         NoteAsRead();
+    // What it holds is what the file holds now.
+    m_hold = tw::WholeFileHold(path);
     return 1;
 }
 
@@ -722,4 +851,47 @@ void SplitCommaListW(const std::string& text, QStringList& list)
     const QString wide = tw::cp::fromCp1252(text);
     for (const QString& piece : wide.split(QLatin1Char(',')))
         if (const QString t = piece.trimmed(); !t.isEmpty()) list.append(t);
+}
+
+bool RenumberPictureReferences(std::string& text, const std::function<int(int)>& renumber)
+{
+    static constexpr char kTag[] = "<#img:";
+    constexpr size_t kTagLength = sizeof kTag - 1;
+    bool any = false;
+    std::string out;
+    size_t from = 0;
+    for (size_t at = 0; at + kTagLength < text.size(); ++at) {
+        if (text[at] != '<' ||
+            !std::equal(kTag, kTag + kTagLength, text.begin() + long(at),
+                        [](char t, char c) { return t == (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c); }))
+            continue;
+        size_t end = at + kTagLength;
+        long long number = 0;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9' && number < 100000000)
+            number = number * 10 + (text[end++] - '0');
+        if (end == at + kTagLength || end >= text.size() || text[end] != '>')
+            continue;
+        out.append(text, from, at - from);
+        out += "<#IMG:" + std::to_string(renumber(int(number))) + ">";
+        from = end + 1;
+        at = end;
+        any = true;
+    }
+    if (any)
+        text = out + text.substr(from);
+    return any;
+}
+
+bool SamePicture(const CISImageEx& a, const CISImageEx& b)
+{
+    if (a.IsPlaceholder() || b.IsPlaceholder())
+        return false;
+    if (a.IsEmpty() || b.IsEmpty() || a.Width() != b.Width() || a.Height() != b.Height() ||
+        a.BitsPerPixel() != b.BitsPerPixel())
+        return false;
+    const size_t used = (size_t(a.Width()) * size_t(a.BitsPerPixel()) + 7) / 8;
+    for (unsigned y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.Pixels() + y * a.RowBytes(), b.Pixels() + y * b.RowBytes(), used) != 0)
+            return false;
+    return true;
 }

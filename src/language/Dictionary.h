@@ -2,6 +2,7 @@
 // A thesaurus, user or item dictionary in memory and its file (".dic",
 // ".userdc", ".dcc"), and the look-up text built from it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ public:
     // reason there; without, said in a message.
     int Save(const QString& path, QString* error = nullptr);
     bool IsStandIn() const { return !m_standInFor.isEmpty(); }
+    // The last Load could not get the file's bytes from the disk (as against
+    // a file that was read and found damaged): what the reader says of it.
+    bool ReadFailed() const { return m_readFailed; }
     // The writer changed the dictionary since it was last read or saved
     // (only known while it stands in, or keeps what it read).
     bool HasUnsavedChanges() const;
@@ -111,13 +115,20 @@ private:
     // Takes the words and fields of fresh, with this dictionary's changes
     // since it read m_asRead on top of them when it keeps them.
     void TakeOver(CDictionary& fresh);
-    // Puts what the writer changed since m_asRead into target, word by word:
+    // Puts what the writer changed since m_asRead into target, word by word
+    // (the pictures the writer's words show go with them: see CarryPictures):
     // for each head word whose entries changed, the words the writer added to
     // an entry of a kind join target's entry of that kind (an entry of a kind
     // target lacks comes as the writer made it), and only the words the writer
     // removed are taken out of it. Target's own words stay, and so do words
     // the writer left as read: words only in a stand-in are not stored.
     void PutChangesInto(CDictionary& target) const;
+    // The numbers target gives the writer's pictures that go into it with
+    // the words the writer added (the new pictures, and any other picture an
+    // added word shows): one it holds already, pixel for pixel, keeps its
+    // number there; any other is copied in under a new one. A picture past
+    // target's budget is said, and its references name no picture (0).
+    std::function<int(int)> CarryPictures(CDictionary& target) const;
     bool KeepsChanges() const { return m_keepChanges || IsStandIn(); }
     // Takes what the dictionary holds now as what it read.
     void NoteAsRead();
@@ -132,7 +143,19 @@ private:
     Digests m_asRead;
     std::unique_ptr<CWordStore> m_asReadEntries;   // the entries m_asRead digests
     QString m_nameAsRead, m_descriptionAsRead;
+    std::vector<int> m_pictureIdsAsRead;           // sorted
+    // The file whose whole words the dictionary holds (read whole, or written
+    // by it since): another reader's failed read of it claims nothing.
+    tw::WholeFileHold m_hold;
+    bool m_readFailed = false;
 };
+
+// Rewrites each "<#IMG:n>" of the text (any letter case) as "<#IMG:"
+// renumber(n) ">"; false when the text holds none.
+bool RenumberPictureReferences(std::string& text, const std::function<int(int)>& renumber);
+// Whether two pictures show the same. A placeholder stands for a picture that
+// was not opened: it is never the same as another picture.
+bool SamePicture(const CISImageEx& a, const CISImageEx& b);
 
 std::string LimitCommaList(const std::string& text, int maximum);
 std::string MakePossessiveList(const std::string& text);

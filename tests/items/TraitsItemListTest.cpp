@@ -581,6 +581,43 @@ TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
     EXPECT_EQ(back.items[0].color, 0x112233u);
 }
 
+// The "User Dictionary" dialog has the writer's copy read whole when a
+// list's read of it fails: the list's copy stands in (the file is not taken
+// for damaged and moved aside), the dialog's saves go on, and the list's
+// words join the file once it reads.
+TEST_F(ItemDictionary, AFailedReadIsTheFailingListsWhileAnotherCopyHoldsTheWholeFile)
+{
+    const QString userDictionary = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
+    {
+        CDictionary mine;
+        mine.wordStore.AddEntry("wry", "dry", 0, 0, 100);
+        QDir().mkpath(QFileInfo(userDictionary).absolutePath());
+        ASSERT_EQ(mine.Save(userDictionary), 1);
+    }
+    twtest::MessageBoxRecorder boxes;
+    CDictionary dialog;   // the dialog's own copy
+    ASSERT_EQ(dialog.Load(userDictionary), 1);
+    TraitsItemList list;
+    {
+        const twtest::FailingReads failing(userDictionary);
+        list.EnsureDictionaryLoaded("traits.dcc");
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(list.Dictionary().IsStandIn());
+    EXPECT_TRUE(QDir(QFileInfo(userDictionary).absolutePath()).entryList({"*.damaged-*"}).isEmpty());
+    dialog.wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    QString error;
+    EXPECT_EQ(dialog.Save(userDictionary, &error), 1) << error.toStdString();
+    list.Dictionary().wordStore.AddEntry("meek", "mild", 0, 0, 100);
+    EXPECT_TRUE(list.SaveDictionary());
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(userDictionary), 1);
+    EXPECT_EQ(saved.GetEntryText("wry"), "dry");
+    EXPECT_EQ(saved.GetEntryText("shy"), "timid");
+    EXPECT_EQ(saved.GetEntryText("meek"), "mild");
+    EXPECT_EQ(saved.GetEntryText("brave"), "");   // the shipped words only stood in
+}
+
 // Two windows show one palette, each its own list: what each adds is kept,
 // whatever the order of their saves.
 // The shipped dictionary cannot be read and the writer has no copy of their

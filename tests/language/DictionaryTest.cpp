@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <functional>
 
 #include <QCoreApplication>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 
 #include "LangTestUtil.h"
 #include "language/DataFiles.h"
+#include "imaging/ISImageEx.h"
 #include "language/Dictionary.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -419,4 +423,178 @@ TEST(Dictionary, WhatTheWriterChangedMeanwhileIsMergedWordByWordOntoTheFile)
                 EXPECT_EQ(result.GetEntryText(word), text) << word;
         }
     }
+}
+
+namespace {
+int addPicture(CDictionary& d, Qt::GlobalColor colour)
+{
+    QImage q(8, 8, QImage::Format_RGB888);
+    q.fill(colour);
+    CISImageEx picture;
+    picture.FromQImage(q);
+    return d.AddImage(picture);
+}
+
+// A picture dropped on a word: an image entry that names it.
+void showPicture(CDictionary& d, const std::string& word, int id)
+{
+    d.wordStore.AddEntry(word, "<#IMG>", int32_t(word.size()), 0, kKindImage);
+    DictionaryEntry::SetTextUncompressed(*d.wordStore.FindEntry(word), "<#IMG:" + std::to_string(id) + ">");
+}
+
+// A picture as a head word of its own, as an item dictionary stores one.
+void pictureHeadWord(CDictionary& d, int id)
+{
+    const std::string head = "<#img:" + std::to_string(id) + ">";
+    d.wordStore.AddEntry(head, std::string(), int32_t(head.size()), 0, kKindImage);
+}
+
+std::string colourOf(const CDictionary& d, int id)
+{
+    for (const auto& e : d.images.m_entries)
+        if (e->m_nId == id) {
+            const QColor c = e->m_image.AsQImage().pixelColor(0, 0);
+            return c == Qt::red ? "red" : c == Qt::blue ? "blue" : c == Qt::green ? "green" : "other";
+        }
+    return "none";
+}
+
+// The colour of the picture the word's first entry names.
+std::string shownColour(CDictionary& d, const std::string& word)
+{
+    const std::string text = d.GetEntryText(word);
+    const size_t at = text.find("<#IMG:");
+    return at == std::string::npos ? "no picture" : colourOf(d, std::stoi(text.substr(at + 6)));
+}
+
+// The colours of the pictures that head words of their own name.
+std::vector<std::string> headWordColours(CDictionary& d)
+{
+    std::vector<std::string> colours;
+    for (const auto& e : d.images.m_entries)
+        if (d.wordStore.FindEntry("<#img:" + std::to_string(e->m_nId) + ">"))
+            colours.push_back(colourOf(d, e->m_nId));
+    std::sort(colours.begin(), colours.end());
+    return colours;
+}
+} // namespace
+
+// A picture the writer dropped on a word, or added as a head word of its own,
+// while the dictionary stood in for a file that could not be read, or in a
+// shared copy that is read again before it was saved, goes into the file with
+// its word: under a number the file gives it, never showing a picture of the
+// file's, and the file's pictures stay theirs.
+TEST(Dictionary, PicturesTravelWithTheirHeadWordsWhenTheFileIsReadAgain)
+{
+    enum class Way { StandInSaved, StandInReadAgain, SharedCopyReadAgain };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {
+        {"a stand-in saved once the file reads", Way::StandInSaved},
+        {"a stand-in whose file is read again", Way::StandInReadAgain},
+        {"a shared copy read again before it was saved", Way::SharedCopyReadAgain},
+    };
+    twtest::TempDir dir;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        const QString path = dir.file("pictures.dcc");
+        {
+            CDictionary onDisk;
+            const int harbour = addPicture(onDisk, Qt::blue);
+            showPicture(onDisk, "harbour", harbour);
+            pictureHeadWord(onDisk, harbour);
+            ASSERT_EQ(onDisk.Save(path), 1);
+        }
+        twtest::MessageBoxRecorder boxes;
+        CDictionary d;
+        const auto dropRed = [&d] {
+            const int gull = addPicture(d, Qt::red);
+            showPicture(d, "gull", gull);
+            pictureHeadWord(d, gull);
+        };
+        if (way.way == Way::SharedCopyReadAgain) {
+            d.KeepChangesOnReload();
+            ASSERT_EQ(d.Load(path), 1);
+            dropRed();
+            // Another window saves a picture of its own meanwhile.
+            CDictionary other;
+            ASSERT_EQ(other.Load(path), 1);
+            const int pier = addPicture(other, Qt::green);
+            showPicture(other, "pier", pier);
+            pictureHeadWord(other, pier);
+            ASSERT_EQ(other.Save(path), 1);
+            ASSERT_EQ(d.Load(path), 1);
+        } else {
+            {
+                const twtest::FailingReads failing(path);
+                ASSERT_EQ(d.Load(path), 0);
+                ASSERT_TRUE(d.IsStandIn());
+                dropRed();
+            }
+            if (way.way == Way::StandInSaved)
+                ASSERT_EQ(d.Save(path), 1);
+            else
+                ASSERT_EQ(d.Load(path), 1);
+        }
+        QCoreApplication::sendPostedEvents();
+        CDictionary back;
+        if (way.way == Way::StandInSaved)
+            ASSERT_EQ(back.Load(path), 1);
+        CDictionary& result = way.way == Way::StandInSaved ? back : d;
+        EXPECT_EQ(shownColour(result, "harbour"), "blue");
+        EXPECT_EQ(shownColour(result, "gull"), "red");
+        std::vector<std::string> expected{"blue", "red"};
+        if (way.way == Way::SharedCopyReadAgain) {
+            EXPECT_EQ(shownColour(result, "pier"), "green");
+            expected = {"blue", "green", "red"};
+        }
+        EXPECT_EQ(headWordColours(result), expected);
+        // Read back whole, the shared copy's save stores them all.
+        if (way.way != Way::StandInSaved) {
+            ASSERT_EQ(result.Save(path), 1);
+            ASSERT_EQ(back.Load(path), 1);
+            EXPECT_EQ(shownColour(back, "gull"), "red");
+            EXPECT_EQ(headWordColours(back), expected);
+        }
+    }
+}
+
+// A dictionary that read its file whole goes on saving it after another
+// reader failed to read the same file: the failed read is that reader's,
+// whose stand-in is still never stored and whose words join the file once
+// it reads whole.
+TEST(Dictionary, AnotherReadersFailedReadLeavesTheSavesOfOneThatReadTheFileWhole)
+{
+    twtest::TempDir dir;
+    const QString path = dir.file("user.userdc");
+    {
+        CDictionary onDisk;
+        onDisk.wordStore.AddEntry("cat", "feline", 3, 0, 100);
+        ASSERT_EQ(onDisk.Save(path), 1);
+    }
+    twtest::MessageBoxRecorder boxes;
+    CDictionary whole, failed;
+    whole.KeepChangesOnReload();
+    ASSERT_EQ(whole.Load(path), 1);
+    {
+        const twtest::FailingReads failing(path);
+        EXPECT_EQ(failed.Load(path), 0);
+        EXPECT_TRUE(failed.IsStandIn());
+        EXPECT_TRUE(failed.ReadFailed());
+        failed.wordStore.AddEntry("owl", "hooter", 3, 0, 100);
+        EXPECT_EQ(failed.Save(path), 0);
+    }
+    QCoreApplication::sendPostedEvents();
+    whole.wordStore.AddEntry("dog", "canine", 3, 0, 100);
+    ASSERT_TRUE(whole.HasUnsavedChanges());
+    QString error;
+    EXPECT_EQ(whole.Save(path, &error), 1) << error.toStdString();
+    EXPECT_FALSE(whole.HasUnsavedChanges());
+    EXPECT_EQ(failed.Save(path), 1);
+    CDictionary back;
+    ASSERT_EQ(back.Load(path), 1);
+    EXPECT_EQ(back.GetEntryText("cat"), "feline");
+    EXPECT_EQ(back.GetEntryText("dog"), "canine");
+    EXPECT_EQ(back.GetEntryText("owl"), "hooter");
 }
