@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -55,12 +56,13 @@
 #include "platform/WaitCursor.h"
 
 // The editing component's loader of a text on another thread (what its
-// SCI_CREATELOADER gives, laid out as the component lays it out): the text
-// goes in on a worker, and the window thread takes it as a document. Its
-// objects are the component's: the class is not in the unnamed namespace,
-// where the compiler would take it that none could exist.
-namespace tw::editor {
-class ComponentLoader {
+// SCI_CREATELOADER gives): the text goes in on a worker, and the window thread
+// takes it as a document. The component declares this interface in a header
+// its package does not ship, so it is declared here as the component has it:
+// the same name, in the global namespace, with the same functions in the same
+// order. Its objects are the component's own documents, of which this is a
+// base; a class of another name (or in another namespace) would not be one.
+class ILoader {
 public:
     virtual int Release() = 0;
     // 0, or the component's SC_STATUS_ code of a failure.
@@ -68,8 +70,6 @@ public:
     // The document, with one reference the caller lets go of.
     virtual void* ConvertToDocument() = 0;
 };
-} // namespace tw::editor
-using tw::editor::ComponentLoader;
 
 namespace {
 
@@ -208,7 +208,7 @@ struct LoadResult {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     bool finished = false;
-    ComponentLoader* loader = nullptr;          // the text as it comes in
+    ILoader* loader = nullptr;                  // the text as it comes in
     std::shared_ptr<const OpenedFile> file;     // once read whole
     size_t length = 0;             // the bytes in the text
     bool whole = false;            // the text holds the whole file
@@ -1017,7 +1017,7 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     // file's size, up to a bound: a file that grows meanwhile still comes in.
     struct stat info {};
     const off_t room = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? std::min(info.st_size, kRoomMadeAtOnce) : 0;
-    load->result->loader = reinterpret_cast<ComponentLoader*>(
+    load->result->loader = reinterpret_cast<ILoader*>(
         m_Ctrl->SendScintilla(S::SCI_CREATELOADER, static_cast<unsigned long>(room + 1), 0L));
     if (!load->result->loader) {
         ::close(fd);

@@ -197,20 +197,19 @@ TEST_F(UserDictionary, AFailedSaveOrCancelKeepsTheDialogOpenWithTheChanges)
         QFile::remove(userCopy());
     }
 
-    // A full disk: the save fails and is said, the dialog stays.
+    // A full disk: the save fails and is said, the dialog stays. The disk is
+    // full for the runner itself: the dialog's word graph draws on a thread of
+    // its own, and a child forked beside a drawing thread may wait forever for
+    // a lock that thread held.
     addMurky();
-    const std::string failed = twtest::inChild(
-        [&] {
-            twtest::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK});
-            dlg.reject();
-            if (boxes.requests().size() != 2)
-                return std::string("the failure was not said");
-            if (!dlg.isVisible())
-                return std::string("the dialog closed");
-            return std::string();
-        },
-        {1, 0});
-    EXPECT_EQ(failed, "");
+    {
+        const twtest::FullDisk full;
+        twtest::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK});
+        dlg.reject();
+        EXPECT_EQ(boxes.requests().size(), 2u) << "the failure is said";
+        EXPECT_TRUE(dlg.isVisible()) << "a failed save on a full disk";
+        EXPECT_EQ(dlg.m_bDictionaryChanged, 1);
+    }
     EXPECT_FALSE(QFile::exists(userCopy()));
     twtest::MessageBoxRecorder boxes({ui::IDNO});
     dlg.reject();

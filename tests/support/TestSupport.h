@@ -80,6 +80,12 @@ private:
 // "" when its checks passed, else what failed (or how the child ended). The
 // runner itself is never limited. SIGXFSZ is ignored in the child, so a write
 // past the file-size limit fails with EFBIG as on a full disk.
+// The child is a fork without an exec, so it has only the thread that called:
+// every other thread of the runner must be idle then (blocked, holding no
+// lock, as a pool's idle threads are). One that runs (a worker that draws or
+// allocates) may hold a lock the child then waits for forever, the
+// allocator's among them; a body that needs such a runner (a window whose
+// worker draws) uses FullDisk in the runner instead.
 std::string inChild(const std::function<std::string()>& body, const ChildLimits& limits);
 
 // Whether the tests run under a sanitizer that maps more memory than any
