@@ -36,9 +36,13 @@ namespace {
 
 class ManuscriptViewTest : public ::testing::Test {
 protected:
+    // A new text: the side file an earlier text of the name left (written
+    // for that text) goes with it.
     QString write(const std::string& text, const QString& name = QStringLiteral("Texts/Scene.txt"))
     {
-        return dir.write(name, text);
+        const QString path = dir.write(name, text);
+        QFile::remove(CQuorvelWriterDoc::MetaPathFor(path));
+        return path;
     }
     OpenView open(const QString& file)
     {
