@@ -403,7 +403,7 @@ void CGridWnd::SearchWeb()
     const CGridCell* c = g.CursorValid() ? g.FindCell(g.m_nCursorColumn, g.m_nCursorRow) : nullptr;
     const QString address = GridWebSearch::ComposeUrl(m_search, c ? c->m_strText : QString());
     if (!address.isEmpty())
-        tw::ui::openExternal(address);
+        tw::ui::openExternal(this, address);
 }
 
 bool CGridWnd::CrawlRunning() const

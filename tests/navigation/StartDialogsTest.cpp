@@ -297,6 +297,46 @@ TEST_F(StartTest, ADoubleClickOpensAtOnceAndRemovingAsksFirst)
     EXPECT_EQ(dlg.ProjectWnd()->Count(), 2);
 }
 
+// "Go to Folder" on a project's tile hands the project's folder to the
+// desktop; when the desktop has no program for folders the writer is told
+// why and where the folder is.
+TEST_F(StartTest, GoToFolderOnATileSaysWhyAndWhereWhenTheDesktopRefuses)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    const QString saga = env.dir.write("p/Saga/Saga.korrin", "P");
+    list = {saga};
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    CProjectWnd* tiles = dlg.ProjectWnd();
+    tiles->m_RunMenu = [](QPoint) { return int(CProjectWnd::ID_GO_TO_FOLDER); };
+    tiles->resize(3 * tiles->m_TileWidth + 40, 3 * tiles->m_TileHeight);
+    const int bar = tiles->m_ScrollBar.m_nThickness;
+    tiles->ComputeMargin(tiles->width(), bar);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "opened");
+        QStringList handed;
+        tw::ui::Hooks old = tw::ui::hooks();
+        tw::ui::Hooks hooks = old;
+        hooks.openExternal = [&](const QString& p) { handed << p; return !refused; };
+        tw::ui::setHooks(hooks);
+        twtest::MessageBoxRecorder boxes;
+        QTest::mouseClick(tiles, Qt::RightButton, {}, tiles->TileRect(1, tiles->width(), bar).center());
+        tw::ui::setHooks(old);
+        ASSERT_EQ(handed.size(), 1);
+        EXPECT_EQ(QDir(handed[0]), QDir(env.dir.file("p/Saga")));
+        if (refused) {
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().contains("no program on this desktop opens folders"))
+                << boxes.lastText().toStdString();
+            EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(env.dir.file("p/Saga"))))
+                << boxes.lastText().toStdString();
+        } else {
+            EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+        }
+    }
+}
+
 TEST_F(StartTest, AProjectWhoseFolderWasRenamedGetsTheFolderName)
 {
     tw::Settings::setInt("Settings", "CopyGuide", 10);
