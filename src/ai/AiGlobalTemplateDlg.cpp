@@ -14,6 +14,8 @@
 #include "ai/AiDialogHook.h"
 #include "ai/AiGlobalTemplate.h"
 #include "ai/TextRendererWnd.h"
+#include "controls/DrawHelpers.h"
+#include "controls/TitleControls.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/TypedText.h"
@@ -54,7 +56,8 @@ CAiGlobalTemplateDlg::CAiGlobalTemplateDlg(std::vector<AiGlobalTemplate>* list, 
     remove->setObjectName(QStringLiteral("delete"));
     auto* addNew = new QPushButton(QStringLiteral("Add New"), this);
     addNew->setObjectName(QStringLiteral("addNew"));
-    m_NameEdit = new QLineEdit(this);
+    m_NameEdit = new CTitleEdit(this);
+    m_NameEdit->setBackgroundColor(fromQColor(palette().color(QPalette::Base)));
     m_NameEdit->setObjectName(QStringLiteral("name"));
     m_AutoExpand = new QCheckBox(QStringLiteral("Auto-Expand Tags in Pasted text"), this);
     m_AutoExpand->setObjectName(QStringLiteral("autoExpand"));
@@ -190,9 +193,17 @@ void CAiGlobalTemplateDlg::UpdateData(bool save)
         m_strName = m_NameEdit->text();
         m_bAutoExpandTags = m_AutoExpand->isChecked();
     } else {
-        m_NameEdit->setText(m_strName);
+        ShowName();
         m_AutoExpand->setChecked(m_bAutoExpandTags);
     }
+}
+
+void CAiGlobalTemplateDlg::ShowName()
+{
+    if (m_strName == kNewName)
+        m_NameEdit->ShowGivenText(m_strName);
+    else
+        m_NameEdit->SetWindowText(m_strName);
 }
 
 void CAiGlobalTemplateDlg::FillTemplateChoice()
@@ -212,7 +223,7 @@ void CAiGlobalTemplateDlg::LoadTemplate(int index)
         m_nCurrentIndex = index;
         const AiGlobalTemplate& t = (*m_pTemplates)[size_t(index)];
         m_strName = cp::fromCp1252(t.name);
-        m_NameEdit->setText(m_strName);
+        ShowName();
         for (const AiTemplateBlock& b : t.blocks) {
             if (!(b.tag >= kTagUser && b.tag <= kTagComment) && b.tag != kTagDescription && b.tag != kTagGroup)
                 continue;

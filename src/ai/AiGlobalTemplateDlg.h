@@ -20,6 +20,7 @@ class QLineEdit;
 namespace tw {
 
 struct AiGlobalTemplate;
+class CTitleEdit;
 class TextRendererWnd;
 
 class CAiGlobalTemplateDlg : public QDialog {
@@ -51,6 +52,8 @@ public:
 
     // Controls to members (save) or members to controls.
     void UpdateData(bool save);
+    // Shows m_strName in the name field.
+    void ShowName();
 
     std::vector<AiGlobalTemplate>* m_pTemplates;
     // Writes the list to its file; false with the reason. Unset: nothing is written.
@@ -62,7 +65,8 @@ public:
     bool m_bAutoExpandTags = false;
     TextRendererWnd* m_Editor = nullptr;
     QComboBox* m_TemplateChoice = nullptr;
-    QLineEdit* m_NameEdit = nullptr;
+    // "New Template" shows as the program's text: the writer's first text replaces it whole.
+    CTitleEdit* m_NameEdit = nullptr;
     QCheckBox* m_AutoExpand = nullptr;
 
 protected:

@@ -1,6 +1,7 @@
 #include "ai/AiLLMSettings.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -478,9 +479,11 @@ void CAiLLMSettings::OnHowTo()
     QString guide = data.FindDataFile(kSetupGuideFile);
     if (guide.isEmpty())
         guide = data.GetFactoryFolder() + u'/' + kSetupGuideFile;
-    if (!ui::openExternal(guide))
-        ui::messageBox(this, QStringLiteral("Can't open default browser, please go to ") + kMakerSite
-                                 + QStringLiteral("\r\n(the guide is in ") + guide + QStringLiteral(")"));
+    if (!QFileInfo::exists(guide)) {
+        ui::messageBox(this, QStringLiteral("The setup guide is not there (%1): please go to ").arg(guide) + kMakerSite);
+        return;
+    }
+    ui::openExternal(this, guide);   // says why and where when the desktop refuses
 }
 
 void CAiLLMSettings::OnCmd()

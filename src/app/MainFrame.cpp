@@ -1071,10 +1071,7 @@ static void openUserFolder(const QString& sub)
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return;
     }
-    if (!tw::ui::openExternal(folder))
-        tw::ui::messageBox(QStringLiteral("The folder could not be shown: no program on this desktop opens "
-                                          "folders.\r\nIt is here: %1").arg(QDir::toNativeSeparators(folder)),
-                           tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+    tw::ui::openExternal(nullptr, folder);
 }
 
 void CMainFrame::OnGoToDictionaryFolder()

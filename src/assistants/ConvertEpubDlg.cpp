@@ -148,8 +148,10 @@ void EpubRow::OnEdit()
         say(m_owner, QStringLiteral("Input file does not exist: %1").arg(m_TextPath));
         return;
     }
-    if (!m_TextPath.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) || !tw::ui::openExternal(m_TextPath))
+    if (!m_TextPath.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
         say(m_owner, QStringLiteral("The text file could not be opened: %1").arg(m_TextPath));
+    else
+        tw::ui::openExternal(m_owner, m_TextPath);
 }
 
 CConvertEpubDlg::CConvertEpubDlg(QWidget* parent)

@@ -237,23 +237,55 @@ bool EndsWithExclaimedSpeech(std::string_view text)
     return text[end - 1] == '!' || text[end - 1] == '?';
 }
 
-// The verbs of a speech tag ("Tom whispered").
+// The verbs of a speech tag ("Tom whispered"): of speaking, and of the
+// sounds a voice makes ("Tom hissed").
 constexpr std::string_view kSpeechVerbs[] = {
-    "said",     "says",     "asked",   "asks",     "cried",    "cries",     "whispered", "replied",
-    "answered", "shouted",  "called",  "exclaimed", "muttered", "murmured", "added",     "yelled",
-    "screamed", "sobbed",   "sighed",  "groaned",  "snapped",  "demanded",  "inquired",  "enquired",
-    "declared", "insisted", "pleaded", "protested", "remarked", "retorted", "gasped",    "stammered",
+    "said",      "says",      "asked",     "asks",      "cried",     "cries",      "whispered", "replied",
+    "answered",  "shouted",   "called",    "exclaimed", "muttered",  "murmured",   "added",     "yelled",
+    "screamed",  "sobbed",    "sighed",    "groaned",   "snapped",   "demanded",   "inquired",  "enquired",
+    "declared",  "insisted",  "pleaded",   "protested", "remarked",  "retorted",   "gasped",    "stammered",
+    "hissed",    "roared",    "growled",   "snarled",   "barked",    "bellowed",   "breathed",  "chuckled",
+    "laughed",   "whimpered", "grumbled",  "grunted",   "howled",    "mumbled",    "purred",    "scoffed",
+    "sneered",   "squeaked",  "stuttered", "wailed",    "warned",    "whined",     "shrieked",  "squealed",
+    "moaned",    "spluttered", "sputtered", "panted",   "hollered",  "boomed",     "croaked",   "drawled",
+    "jeered",    "rasped",    "sang",      "snorted",   "thundered", "wheezed",    "begged",    "blurted",
+    "commanded", "ordered",   "interrupted", "objected", "repeated", "urged",      "vowed",     "wept",
+    "stated",    "observed",  "announced", "admitted",  "agreed",    "explained",  "responded", "taunted",
 };
+
+// The most words that name who speaks in a tag ("Captain Ahab", "Mr. Grant").
+constexpr int kLongestSpeakerName = 3;
 
 // The most words the narration between two parts of one speech may take
 // ("The old woman whispered to him, "who is there?"").
 constexpr int kLongestSpeechTag = 8;
 
+// A word of a name: a capital, then letters, with apostrophes and hyphens
+// within (O'Brien, Mary-Jane); or a title written short ("Mr.").
+bool IsNameWord(std::string_view word)
+{
+    if (word.empty() || !tw::cp::isUpper8(static_cast<unsigned char>(word.front())))
+        return false;
+    if (word.back() == '.')
+        return IsTitleAbbreviation(word.substr(0, word.size() - 1));
+    const auto joins = [](unsigned char c) { return c == '\'' || c == 0x92 || c == '-'; };
+    for (size_t k = 0; k < word.size(); ++k) {
+        const auto c = static_cast<unsigned char>(word[k]);
+        if (IsWordByte(c))
+            continue;
+        if (!joins(c) || k + 1 >= word.size() || !IsWordByte(static_cast<unsigned char>(word[k + 1])))
+            return false;
+    }
+    return true;
+}
+
 // Whether a sentence that starts with a capital is the tag of the speech
-// before it rather than a sentence of its own: one or two capitalised words
-// and a speech verb ("Tom whispered", "Aunt Polly cried"), or a few words of
-// narration and a comma before the speech goes on ("Tom whispered, "they
-// come.""). "Then the door opened." is a sentence of its own.
+// before it rather than a sentence of its own: who speaks (one or more
+// names, "and" between them) and a speech verb, whatever follows ("Tom
+// whispered", "Aunt Polly cried", "Mr. Grant whispered", "Tom and Huck cried
+// together"), or a few words of narration and a comma before the speech
+// goes on ("Tom whispered, "they come.""). "Then the door opened." is a
+// sentence of its own.
 bool StartsWithSpeechTag(std::string_view text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -275,21 +307,25 @@ bool StartsWithSpeechTag(std::string_view text)
             words.push_back(narration.substr(k, end - k));
         k = end + 1;
     }
-    const auto isName = [](std::string_view word) {
-        return std::all_of(word.begin(), word.end(), [](char c) { return IsWordByte(static_cast<unsigned char>(c)); })
-               && tw::cp::isUpper8(static_cast<unsigned char>(word.front()));
-    };
     const auto isSpeechVerb = [](std::string_view word) {
         while (!word.empty() && std::string_view(",.;:!?").find(word.back()) != std::string_view::npos)
             word.remove_suffix(1);
         return std::find(std::begin(kSpeechVerbs), std::end(kSpeechVerbs), word) != std::end(kSpeechVerbs);
     };
-    for (size_t names = 1; names <= 2 && names < words.size(); ++names) {
-        if (!isName(words[names - 1]))
+    // Who speaks: names, "and" between two of them.
+    size_t at = 0;
+    for (;;) {
+        int names = 0;
+        while (at < words.size() && names < kLongestSpeakerName && IsNameWord(words[at])) {
+            ++at;
+            ++names;
+        }
+        if (names == 0 || at + 1 >= words.size() || words[at] != "and")
             break;
-        if (isSpeechVerb(words[names]))
-            return true;
+        ++at;
     }
+    if (at > 0 && at < words.size() && IsNameWord(words[at - 1]) && isSpeechVerb(words[at]))
+        return true;
     // Narration that goes on to the next part of the speech after a comma.
     const size_t last = narration.find_last_not_of(' ');
     return opener < text.size() && last != std::string_view::npos && narration[last] == ','

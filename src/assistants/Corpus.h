@@ -35,6 +35,10 @@ class CPosLexicon;
 class TraitsItemList;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
+// A title written short before a name ("Mr", "Mrs", "Ms", "Dr"): the full
+// stop after it ends no sentence and belongs to the name ("Mr. Grant").
+bool IsTitleAbbreviation(std::string_view word);
+
 // What a long parse or load reports while it runs; every member may be empty.
 // pump keeps the owning dialog responsive (it runs the window thread's pending
 // events); stop, asked now and then, ends the work when it answers true.

@@ -271,6 +271,11 @@ size_t findGutenberg(std::string_view t)
 
 } // namespace
 
+bool IsTitleAbbreviation(std::string_view word)
+{
+    return isOneOf(word, {"Mrs", "Mr", "Ms", "Dr"});
+}
+
 namespace {
 
 // The book's bytes made its text, in their own buffer where they are UTF-8.
@@ -456,7 +461,7 @@ inline int CCorpus::Tokenizer::Next()
         return (cls & kNumberStart) ? kTokenNumber : kTokenWord;
     }
     if (cls & kSentenceMark) {
-        if (isOneOf(tokenText, {"Mrs", "Mr", "Ms", "Dr"})) {
+        if (IsTitleAbbreviation(tokenText)) {
             Consume();
             return kTokenAbbreviation;
         }
@@ -503,7 +508,7 @@ std::pair<int, std::string_view> pieceStart(const std::string& text, int from, i
         while (w > 0 && (kCharClass[static_cast<unsigned char>(t[w - 1])] & kWordChar))
             --w;
         const std::string_view word(t + w, size_t(p - w));
-        if (isOneOf(word, {"Mrs", "Mr", "Ms", "Dr"}))
+        if (IsTitleAbbreviation(word))
             continue;
         int after = p + 1;
         while (after < size && (kCharClass[static_cast<unsigned char>(t[after])] & kSentenceMark))

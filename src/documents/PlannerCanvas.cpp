@@ -583,7 +583,7 @@ void PlannerCanvas::LButtonUp()
             if (RowFromPoint(m_ptPress) >= 0 && m_ptPress.x() >= m_nLeftMargin) {
                 added = data.AddItem(PlannerPaletteColor(data.GetCount()), m_dDragAnchor, m_dDragColumn, m_nDragRow,
                                      m_nTool);
-                added->m_strCaption = m_nTool == PinTool ? QStringLiteral("Pin") : QStringLiteral("Label");
+                added->m_strCaption = CPlannerItem::GivenCaption(added->m_nKind);
             }
         } else if (m_nTool != Connecting && m_nDragOp == DragNew) {
             if (m_dDragColumn < m_dDragAnchor)
@@ -593,9 +593,8 @@ void PlannerCanvas::LButtonUp()
             } else {
                 added = data.AddItem(PlannerPaletteColor(data.GetCount()), m_dDragAnchor, m_dDragColumn, m_nDragRow,
                                      m_nTool);
-                if (m_nTool == NoteTool) {
-                    added->m_strCaption = QStringLiteral("Note");   // its text stays empty: it shows the hint
-                }
+                // A note's text stays empty: it shows the hint.
+                added->m_strCaption = CPlannerItem::GivenCaption(added->m_nKind);
             }
         }
         if (added) {

@@ -253,6 +253,16 @@ int CPlannerData::Columns() const
     return int(std::min<int64_t>(columns, 1 << 24));
 }
 
+QString CPlannerItem::GivenCaption(int kind)
+{
+    switch (kind) {
+    case Pin: return QStringLiteral("Pin");
+    case Label: return QStringLiteral("Label");
+    case Note: return QStringLiteral("Note");
+    default: return {};
+    }
+}
+
 CPlannerItem* CPlannerData::AddItem(uint32_t color, double start, double end, int32_t row, int32_t kind)
 {
     auto item = std::make_unique<CPlannerItem>();

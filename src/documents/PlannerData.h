@@ -28,6 +28,10 @@ public:
     // planners from older versions may hold it, and the note's text box
     // opens empty over it all the same.
     static constexpr const char* kNoteHint = "This is a note";
+    // The caption a new item of a kind gets ("Pin", "Label", "Note"; none for
+    // the rest). An item whose caption is still that shows it in the caption
+    // field as the program's text, which the writer's first text replaces whole.
+    static QString GivenCaption(int kind);
     QString ShownDescription() const
     {
         return m_nKind == Note && m_strDescription.isEmpty() ? QString::fromLatin1(kNoteHint) : m_strDescription;

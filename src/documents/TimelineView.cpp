@@ -97,7 +97,7 @@ void CTimelineWindow::LayoutForm(int cx, int cy)
     m_colors->setGeometry(g, h2 + g + b, g + w, f);
 }
 
-void CTimelineWindow::UpdateItemFields(bool focusCaption, bool newItem)
+void CTimelineWindow::UpdateItemFields(bool focusCaption)
 {
     const CPlannerItem* item = m_planner->SelectedItem();
     ++m_bUpdating;
@@ -126,6 +126,10 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption, bool newItem)
             m_caption->clear();
             m_caption->showCue();
         }
+    } else if (item->m_strCaption == CPlannerItem::GivenCaption(item->m_nKind)) {
+        // The program's caption, however often the item is chosen again.
+        if (!same || !m_caption->givenTextShown() || m_caption->text() != item->m_strCaption)
+            m_caption->ShowGivenText(item->m_strCaption);
     } else if (!same || m_caption->cueShown() || m_caption->text() != item->m_strCaption) {
         m_caption->setCueShown(false);
         m_caption->setText(item->m_strCaption);
@@ -147,8 +151,6 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption, bool newItem)
             m_colors->m_strNotice = QString::fromLatin1(kLinkedColorMessage);
         }
     } else if (focusCaption) {
-        if (newItem && !item->m_strCaption.isEmpty())
-            m_caption->ShowGivenText(item->m_strCaption);
         m_caption->setFocus(Qt::OtherFocusReason);
         m_caption->selectAll();
     }
@@ -363,7 +365,7 @@ void CTimelineView::OnPlannerNotify(int code, int id)
                 editCaption = true;   // an item of its own: its label is typed in the form
         }
     }
-    TimelineForm()->UpdateItemFields(editCaption, added);
+    TimelineForm()->UpdateItemFields(editCaption);
     UpdateCommandStates();
 }
 

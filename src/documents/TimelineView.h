@@ -36,10 +36,11 @@ public:
     // Shows the selected item's texts (or nothing) in the edits. An edit that
     // shows the item's text already is left as it is (its selection and what
     // is being typed there stay); with focusCaption the caption takes the
-    // focus with its text selected, ready to be typed over. The caption of an
-    // item just added is the program's: the writer's first text, however it
-    // comes (typed, composed, pasted, dropped), takes its place whole.
-    void UpdateItemFields(bool focusCaption, bool newItem = false);
+    // focus with its text selected, ready to be typed over. A caption that is
+    // still the program's (CPlannerItem::GivenCaption), whenever the item is
+    // shown, gives way whole to the writer's first text, however it comes
+    // (typed, composed, pasted, dropped).
+    void UpdateItemFields(bool focusCaption);
     void LayoutForm(int cx, int cy) override;
     // The calendar over the item's label, colours and description.
     QSize MinimumFormSize() const override { return {22 * m_nLineHeight, 12 * m_nLineHeight}; }

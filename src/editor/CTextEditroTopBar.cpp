@@ -16,6 +16,7 @@
 #include "itemviews/ItemViewHooks.h"
 #include "itemviews/TraitsCloud.h"
 #include "itemviews/TraitsRLWnd.h"
+#include "navigation/DocumentTitle.h"
 #include "navigation/KeywordsDlg.h"
 #include "navigation/LinkTarget.h"
 #include "navigation/ProjectHost.h"
@@ -130,10 +131,7 @@ void CTextEditroTopBar::SetDocumentTitle(const QString& title, bool archived, co
 {
     OnInitDialog();
     m_SettingTitle = true;
-    if (title == QLatin1String("Untitled Document"))
-        m_TitleEdit->ShowGivenText(QStringLiteral("Untitled Document <Type here to change>"));   // the writer's title replaces it whole
-    else
-        m_TitleEdit->SetWindowText(title);
+    ShowDocumentTitle(*m_TitleEdit, title);
     m_SettingTitle = false;
     m_DocIcon->m_nState = archived ? 1 : 0;
     if (folderName == QLatin1String("notes") && !m_NotesIcon) {

@@ -429,19 +429,13 @@ std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& pro
         if (!path.isEmpty()) {
             if (onScreen && onScreen->contains(ExportTextKey(path)))
                 return true;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-            else if (!tw::isReadFailure(path))
+            // Read whole now, as the export will: a file that opens may still
+            // fail part-way, the first time as any other.
+            std::string bytes;
+            QString error;
+            if (tw::readWholeFile(path, bytes, &error, tw::ReadFailure::CallerSays))
                 return true;
-            else {
-                // Its last read failed: tried again now, as the export will.
-                std::string bytes;
-                QString error;
-                if (tw::readWholeFile(path, bytes, &error, tw::ReadFailure::CallerSays))
-                    return true;
-                problem = QStringLiteral("it cannot be read (%1)").arg(error);
-            }
+            problem = QStringLiteral("it cannot be read (%1)").arg(error);
         }
         leftOut.push_back({documentName(folder, document), problem});
         return true;

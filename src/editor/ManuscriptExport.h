@@ -71,10 +71,9 @@ struct ExportLeftOut {
     QString reason;
 };
 // The documents of the included folders (in output order) whose files are
-// missing, cannot be opened for reading, or could not be read at the last
-// try (see isReadFailure) and still cannot be read: the book would be written
-// without them. Opens each file, reads again only those whose last read
-// failed, creates nothing.
+// missing or cannot be read whole now: the book would be written without
+// them. Reads each file whole, one at a time, as the export does; creates
+// nothing.
 // A document with a text in onScreen is readable.
 std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& project,
                                                          const TraitsItemList& included,

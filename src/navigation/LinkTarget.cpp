@@ -93,7 +93,7 @@ bool OpenLinkFromFile(QWidget* parent, const QString& link)
 {
     QString target;
     if (ClassifyLinkTarget(link, &target) != LinkTargetKind::Refused)
-        return tw::ui::openExternal(target);
+        return tw::ui::openExternal(parent, target);
     tw::ui::messageBox(parent,
                        QStringLiteral("This link is not opened: %1\nOnly web addresses (http, https) and existing "
                                       "documents that are not programs can be opened.")

@@ -30,7 +30,7 @@ CProjectDlg::CProjectDlg(const QString& location, QWidget* parent)
     : QDialog(parent), m_path(new QLineEdit(this)), m_name(new QLineEdit(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)), m_picture(new CPNGImageWnd(this))
 {
-    setWindowTitle(QStringLiteral(" "));
+    setWindowTitle(QString::fromLatin1(kCommandText));
     m_ShownPath = location;
     m_Location = location.isEmpty() ? QString() : RemoveTrailingBackslash(location) + u'/';
 
@@ -45,6 +45,7 @@ CProjectDlg::CProjectDlg(const QString& location, QWidget* parent)
     browse->setObjectName(QStringLiteral("BrowseButton"));
     browse->setFixedWidth(32);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
 
     m_picture->setFixedSize(150, 100);
     auto* grid = new QGridLayout(this);
@@ -65,6 +66,13 @@ CProjectDlg::CProjectDlg(const QString& location, QWidget* parent)
     grid->setColumnStretch(1, 1);
     resize(640, 170);
     m_picture->LoadImageToFit(QStringLiteral("newproject.png"), tw::fromQColor(palette().color(QPalette::Window)));
+
+    // The name is what the writer types first; the location is only shown.
+    setTabOrder(m_name, m_ok);
+    setTabOrder(m_ok, cancel);
+    setTabOrder(cancel, browse);
+    setTabOrder(browse, m_path);
+    m_name->setFocus(Qt::OtherFocusReason);
 
     connect(m_name, &QLineEdit::textChanged, this, &CProjectDlg::OnChangeName);
     connect(browse, &QPushButton::clicked, this, &CProjectDlg::OnBrowseLocation);
@@ -133,12 +141,12 @@ void CProjectDlg::OnOK()
 
 void CProjectDlg::reject()
 {
-    const tw::ui::TypedTextQuestion question{QStringLiteral("You typed a name for the project.\r\n\r\nKeep it?"),
-                                             QStringLiteral("Keep the name"), QStringLiteral("Close without it")};
-    if (tw::ui::mayDropTypedText(this, !m_name->text().trimmed().isEmpty(), question, [this] {
-            OnOK();   // goes on as OK does, or stays open and says why
-            return false;
-        }))
+    // Only OK creates the project: a close path either drops the name or
+    // goes back to it, the default.
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You typed a name for the project, which is not created yet.\r\n\r\nClose without it?"),
+        QString(), QStringLiteral("Close without it")};
+    if (tw::ui::mayDropTypedText(this, !m_name->text().trimmed().isEmpty(), question, [] { return false; }))
         QDialog::reject();
 }
 

@@ -14,6 +14,9 @@ class CPNGImageWnd;
 class CProjectDlg : public QDialog {
     Q_OBJECT
 public:
+    // The start dialog's tile that opens this dialog, and the dialog's title.
+    static constexpr const char* kCommandText = "New Project";
+
     // location: the folder the project folder goes in (the default location).
     explicit CProjectDlg(const QString& location, QWidget* parent = nullptr);
 
@@ -38,8 +41,8 @@ public:
     // Ends the dialog with OK unless the name is empty or its folder exists.
     void OnOK();
     void accept() override { OnOK(); }
-    // Close box, Escape and Cancel: with a name typed, asks first (create the
-    // project, drop the name, or go on editing).
+    // Close box, Escape and Cancel never create the project: with a name
+    // typed, they ask first (close without it, or go on editing, the default).
     void reject() override;
 
     // Runs modally, or through the test hook; tw::ui::IDOK or IDCANCEL.

@@ -63,7 +63,7 @@ void CProjectOpenCreateDlg::OnInitDialog()
 void CProjectOpenCreateDlg::FillProjectTiles()
 {
     m_ProjectWnd->RemoveAllTiles();
-    m_ProjectWnd->AddTile(QStringLiteral("New Project"), kNew);
+    m_ProjectWnd->AddTile(QString::fromLatin1(CProjectDlg::kCommandText), kNew);
     if (m_ProjectList) {
         if (m_ProjectList->size() > 1)
             RemoveDuplicateProjects(*m_ProjectList);

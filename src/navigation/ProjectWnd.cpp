@@ -165,7 +165,7 @@ void CProjectWnd::ShowMenu(QPoint global)
         const QString path = GetSelectedPath();
         const int cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
         if (cut > 0)
-            tw::ui::openExternal(path.left(cut) + u'/');
+            tw::ui::openExternal(this, path.left(cut) + u'/');
     }
 }
 

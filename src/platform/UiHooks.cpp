@@ -226,16 +226,61 @@ void showReason(QWidget* where, const QString& why)
         defaults().showReason(where, why);
 }
 
-bool openExternal(const QString& urlOrPath)
+namespace {
+
+bool isWebAddress(const QString& urlOrPath)
+{
+    const QString scheme = QUrl(urlOrPath).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool isMailAddress(const QString& urlOrPath)
+{
+    return QUrl(urlOrPath).scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+}
+
+bool handToDesktop(const QString& urlOrPath)
 {
     if (current().openExternal)
         return current().openExternal(urlOrPath);
-    QUrl url(urlOrPath);
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
-        return QDesktopServices::openUrl(url);
+    if (isWebAddress(urlOrPath) || isMailAddress(urlOrPath))
+        return QDesktopServices::openUrl(QUrl(urlOrPath));
     if (QFileInfo::exists(urlOrPath))
         return QDesktopServices::openUrl(QUrl::fromLocalFile(urlOrPath));
+    return false;
+}
+
+} // namespace
+
+QString desktopRefusal(const QString& urlOrPath)
+{
+    if (isWebAddress(urlOrPath))
+        return QStringLiteral("The web page could not be opened: no program on this desktop opens web addresses."
+                              "\r\nIts address is: %1").arg(urlOrPath);
+    if (isMailAddress(urlOrPath))
+        return QStringLiteral("The e-mail could not be started: no program on this desktop writes e-mail."
+                              "\r\nThe address is: %1").arg(QUrl(urlOrPath).path());
+    const QFileInfo info(urlOrPath);
+    const QString where = QDir::toNativeSeparators(urlOrPath);
+    if (urlOrPath.isEmpty() || !info.isAbsolute())
+        return QStringLiteral("This could not be opened: it is neither a web address nor a file or folder on this "
+                              "computer.\r\n%1").arg(urlOrPath);
+    if (!info.exists())
+        return QStringLiteral("This could not be opened: there is no file or folder there any more.\r\nIt was "
+                              "here: %1").arg(where);
+    if (info.isDir())
+        return QStringLiteral("The folder could not be shown: no program on this desktop opens folders.\r\n"
+                              "It is here: %1").arg(where);
+    const QString suffix = info.suffix();
+    return QStringLiteral("The file could not be opened: no program on this desktop opens %1.\r\nIt is here: %2")
+        .arg(suffix.isEmpty() ? QStringLiteral("it") : QStringLiteral("\".%1\" files").arg(suffix), where);
+}
+
+bool openExternal(QWidget* parent, const QString& urlOrPath)
+{
+    if (handToDesktop(urlOrPath))
+        return true;
+    messageBox(parent, desktopRefusal(urlOrPath), QString(), MB_OK | MB_ICONINFORMATION);
     return false;
 }
 

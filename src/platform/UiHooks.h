@@ -124,8 +124,15 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
 QString defaultStartFolder(StartIn start);
 bool chooseColor(QWidget* parent, uint32_t& colorref);
 
-// Opens a URL (http, https, mailto) or a local file or folder with the desktop.
-bool openExternal(const QString& urlOrPath);
+// Hands a URL (http, https, mailto) or a local file or folder to the desktop
+// (the openExternal hook in tests). When the desktop refuses it (no program
+// for it, the file is gone) the writer is told why and where over parent
+// (desktopRefusal) and false is returned. Everything the program hands to
+// the desktop goes through here.
+bool openExternal(QWidget* parent, const QString& urlOrPath);
+// What the writer is told when the desktop refused urlOrPath: why, and the
+// address or the file's or folder's place.
+QString desktopRefusal(const QString& urlOrPath);
 // A command that could not do what was asked: the error beep (MessageBeep;
 // silent on many desktops, and without a window layer) and its reason, which
 // the writer reads in the status bar of the main window `where` belongs to.

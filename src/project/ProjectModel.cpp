@@ -879,6 +879,19 @@ QString ProjectModel::CreateNewItem(int itemId)
     return path;
 }
 
+bool ProjectModel::IsGivenTitle(const QString& title)
+{
+    if (title.isEmpty())
+        return false;
+    for (const NewItemRow& r : kNewItems)
+        if (title == QStringView(r.title))
+            return true;
+    for (const OrphanRow& r : kOrphanRows)
+        if (r.fallback && title == QStringView(r.fallback))
+            return true;
+    return title == u"Image";   // a found image board
+}
+
 int ProjectModel::GetTypeFolderId(int kind)
 {
     if (const ProjectItem* f = m_Items.FindFolderByKind(kind))

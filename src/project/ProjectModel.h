@@ -167,6 +167,10 @@ public:
     // --- new items ---
     // "" when nothing was created; a file that could not be written adds no record.
     QString CreateNewItem(int itemId);
+    // Whether a title is one the program gives a document it makes or finds
+    // ("Untitled Note", "Unnamed", "Timeline"...): a document's window shows
+    // it as the program's text, which the writer's first text replaces whole.
+    static bool IsGivenTitle(const QString& title);
     int GetTypeFolderId(int kind);
     void AddOptionItem(const QString& name);
 

@@ -273,7 +273,9 @@ CGridSimpleFindDlg::CGridSimpleFindDlg(CGridWnd* owner) : QDialog(owner), m_owne
     layout->addWidget(m_matchCase, 1, 0, 1, 2);
     layout->addWidget(cancel, 1, 2);
     connect(next, &QPushButton::clicked, this, &CGridSimpleFindDlg::FindNextClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    // Cancel and Escape end the window as its close box does (it is deleted on close).
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 CGridSimpleFindDlg::~CGridSimpleFindDlg()

@@ -75,7 +75,6 @@ public:
     void ForgetOwner() { m_owner = nullptr; }
     CGridWnd* Owner() const { return m_owner; }
     void FindNextClicked();
-    void reject() override { close(); }
 
 private:
     QPointer<CGridWnd> m_owner;

@@ -235,6 +235,8 @@ void CGridWnd::FindNext(const QString& text, bool matchCase)
         return;
     m_strLastFind = text;
     m_bLastMatchCase = matchCase ? 1 : 0;
+    const CGridData& g = Model();
+    const bool fromTop = g.m_nFindRow > g.GetMaxRow() || (g.m_nFindRow <= 1 && g.m_nFindColumn <= 1);
     GridRect found;
     {
         WaitCursor wait;
@@ -243,6 +245,15 @@ void CGridWnd::FindNext(const QString& text, bool matchCase)
     if (!found.isEmpty())
         ScrollCellIntoView(Model().m_nCursorColumn, Model().m_nCursorRow);
     Refresh();
+    if (found.isEmpty()) {
+        // Said over the Find window while it is open, so that it stays in front.
+        QWidget* over = m_pFindDlg ? static_cast<QWidget*>(m_pFindDlg.data()) : this;
+        tw::ui::messageBox(over,
+                           fromTop ? QStringLiteral("\"%1\" was not found in the sheet.").arg(text)
+                                   : QStringLiteral("\"%1\" was not found after the last match. The next search "
+                                                    "starts again at the top.").arg(text),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+    }
 }
 
 void CGridWnd::FindNextAgain()
@@ -392,7 +403,7 @@ void CGridWnd::SearchWeb()
     const CGridCell* c = g.CursorValid() ? g.FindCell(g.m_nCursorColumn, g.m_nCursorRow) : nullptr;
     const QString address = GridWebSearch::ComposeUrl(m_search, c ? c->m_strText : QString());
     if (!address.isEmpty())
-        tw::ui::openExternal(address);
+        tw::ui::openExternal(this, address);
 }
 
 bool CGridWnd::CrawlRunning() const

@@ -20,6 +20,7 @@
 #include "controls/TextBoxKeys.h"
 #include "controls/TitleControls.h"
 #include "imaging/PictureBudget.h"
+#include "navigation/DocumentTitle.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
@@ -518,18 +519,11 @@ void CSheetKindView::SetTitleAndColorTag(const QString& title, int, int colorTag
 {
     tw::CTitleEdit* edit = m_form->TitleEdit();
     m_form->m_bTitleGuard = 1;
-    if (!edit->cueText.isEmpty()) {
-        if (title.isEmpty()) {
-            if (!edit->cueShown())
-                edit->showCue();
-        } else {
-            edit->setText(title);
-            if (title != edit->cueText)
-                edit->setCueShown(false);
-        }
+    if (title.isEmpty() && !edit->cueText.isEmpty()) {
+        if (!edit->cueShown())
+            edit->showCue();
     } else {
-        edit->setCueShown(false);
-        edit->setText(title);
+        ShowDocumentTitle(*edit, title);
     }
     m_form->m_bTitleGuard = 0;
     const int value = std::clamp(colorTag, 0, 6);

@@ -431,7 +431,7 @@ void CSynthThesaurusDlg::OnSave()
 void CSynthThesaurusDlg::OnOpenUnknownWords()
 {
     if (!m_Synth.m_UnknownWordsPath.isEmpty())
-        tw::ui::openExternal(m_Synth.m_UnknownWordsPath);
+        tw::ui::openExternal(this, m_Synth.m_UnknownWordsPath);
 }
 
 // ---- looking at the result ------------------------------------------------------

@@ -1,6 +1,7 @@
 // The global template editor: what it stores, what it refuses, and the
 // questions it asks before edits are lost.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "platform/Settings.h"
 #include "support/FailingReads.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
 
 namespace {
 
@@ -126,6 +128,55 @@ TEST_F(TemplateEditor, SaveRefusesWhatCannotBeStored)
     twtest::MessageBoxRecorder boxes;
     d->OnSaveTemplate();
     EXPECT_EQ(boxes.lastText(), "Please select a template first to edit or Create New");
+}
+
+// A new template's name "New Template" is the program's: a click into it and
+// a word, a paste, a drop or an input method's text take its place whole,
+// also when the template is chosen again after another one.
+TEST_F(TemplateEditor, TheNewTemplatesNameGivesWayWhole)
+{
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit*)> bring;
+    } ways[] = {
+        {"a click in the middle, then keys", [](QLineEdit* e) {
+             QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(e->fontMetrics().horizontalAdvance("New Te"), e->height() / 2));
+             QTest::keyClicks(e, QStringLiteral("Noir"));
+         }},
+        {"an input method", [](QLineEdit* e) {
+             e->setFocus();
+             twtest::commitText(e, QStringLiteral("Noir"));
+         }},
+        {"a paste", [](QLineEdit* e) {
+             e->setFocus();
+             QGuiApplication::clipboard()->setText(QStringLiteral("Noir"));
+             QTest::keySequence(e, QKeySequence::Paste);
+         }},
+        {"a drop", [](QLineEdit* e) { twtest::dropText(e, QStringLiteral("Noir")); }},
+    };
+    for (const auto& w : ways) {
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(std::string(w.name) + (again ? ", chosen again" : ""));
+            list = {{"First", "G", "", {{tw::kTagUser, "one"}}}};
+            auto d = open(0);
+            d->show();
+            d->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+            twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+            d->OnAddNew();
+            ASSERT_EQ(list.size(), 2u);
+            if (again) {
+                d->m_TemplateChoice->setCurrentIndex(0);
+                d->OnChooseTemplate(0);
+                d->m_TemplateChoice->setCurrentIndex(1);
+                d->OnChooseTemplate(1);
+            }
+            ASSERT_EQ(d->m_NameEdit->text(), "New Template");
+            w.bring(d->m_NameEdit);
+            EXPECT_EQ(d->m_NameEdit->text(), "Noir");
+        }
+    }
 }
 
 TEST_F(TemplateEditor, AddNewMakesOneNewTemplateEmptyOrCopied)

@@ -4,6 +4,7 @@
 // the services of the document views and the faults mended on the way.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
 #include "support/QtPrinters.h"
+#include "support/TextEvents.h"
 
 namespace {
 
@@ -490,6 +492,67 @@ TEST_F(OpsTest, ANameTypedInAnyKindShowsInTheTreeAtOnce)
         EXPECT_TRUE(waitUntil([&] { return paints.count > 0; })) << c.name << ": the tree still shows the old name";
     }
     tree->removeEventFilter(&paints);
+}
+
+// The name the program gives a new document of any kind is its own text:
+// the writer's first text takes its place whole, however it comes (a click
+// into it and keys, a dead key, an input method, a paste, a drop), and is
+// the document's name in the project and in the tree.
+TEST_F(OpsTest, ANewDocumentsNameGivesWayWholeInEveryKind)
+{
+    const struct { int kind; const char* shown; } kinds[] = {
+        {2, "Untitled Document <Type here to change>"}, {7, "Untitled Note"}, {8, "Untitled Timeline"},
+        {6, "Unnamed"}, {12, "Untitled"}, {16, "Untitled Act"}, {15, "Untitled Wordsheet"}, {3, "Image Board"},
+        {17, "Untitled AI Chat"},
+    };
+    const struct {
+        const char* name;
+        std::function<void(tw::CTitleEdit*)> bring;
+        QString expected;
+    } ways[] = {
+        {"a click in the middle, then keys", [](tw::CTitleEdit* e) {
+             QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(e->fontMetrics().horizontalAdvance(e->text().left(4)), e->height() / 2));
+             QTest::keyClicks(e, QStringLiteral("Voyage"));
+         }, QStringLiteral("Voyage")},
+        {"a dead key, then keys", [](tw::CTitleEdit* e) {
+             e->setFocus();
+             twtest::composeText(e, QStringLiteral("\u00B4"));
+             twtest::commitText(e, QStringLiteral("\u00C9"));
+             QTest::keyClicks(e, QStringLiteral("lan"));
+         }, QStringLiteral("\u00C9lan")},
+        {"an input method", [](tw::CTitleEdit* e) {
+             e->setFocus();
+             twtest::commitText(e, QStringLiteral("\u6E21\u6CB3"));
+         }, QStringLiteral("\u6E21\u6CB3")},
+        {"a paste", [](tw::CTitleEdit* e) {
+             e->setFocus();
+             QGuiApplication::clipboard()->setText(QStringLiteral("Port"));
+             QTest::keySequence(e, QKeySequence::Paste);
+         }, QStringLiteral("Port")},
+        {"a drop", [](tw::CTitleEdit* e) { twtest::dropText(e, QStringLiteral("Act Two")); },
+         QStringLiteral("Act Two")},
+    };
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    for (const auto& k : kinds) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::to_string(k.kind) + ", " + w.name);
+            const int id = NewItem(k.kind);
+            frame->OpenProjectItem(id, 0, false);
+            ASSERT_TRUE(Active());
+            auto* sheet = dynamic_cast<CSheetKindView*>(Active()->ViewWidget());
+            tw::CTitleEdit* edit = sheet ? sheet->Form()->TitleEdit()
+                                         : Active()->ViewWidget()->findChild<tw::CTitleEdit*>("TopBarTitle");
+            ASSERT_TRUE(edit);
+            ASSERT_EQ(edit->text(), QString::fromUtf8(k.shown));
+            w.bring(edit);
+            EXPECT_EQ(edit->text(), w.expected);
+            EXPECT_EQ(Model().m_Items.FindById(id)->title, w.expected);
+            EXPECT_EQ(frame->Tree()->GetItemTitle(id), w.expected);
+        }
+    }
 }
 
 TEST_F(OpsTest, TheDocumentListGivesKeysOnceAndSkipsAnUnchangedProject)

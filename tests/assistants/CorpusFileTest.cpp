@@ -523,6 +523,38 @@ TEST(CorpusFile, PreviewQuotesStartWhereTheBooksSentenceStarts)
                                });
 }
 
+// The tag after a speech that ends with "!" or "?" is known by its speaker
+// and a verb of speaking or of a voice's sound, however the speaker is named
+// (a title, an apostrophe, two names) and whatever follows the verb: the
+// quote starts at the speech, never at the tag. Narration of its own after
+// such a speech is still quoted on its own.
+TEST(CorpusFile, PreviewQuotesStartAtTheSpeechWhateverItsTagsSpeakerAndVerb)
+{
+    const struct {
+        const char* speech;
+        const char* tag;   // the rest of the book's sentence; nullptr: none
+        const char* next;  // a sentence of its own
+    } cases[] = {
+        {"\"Stop!\"", "Mr. Grant whispered, \"they hear us.\"", "The boat drifted."},
+        {"\"Quiet!\"", "Tom hissed.", "The door creaked."},
+        {"\"Get back!\"", "Tom roared at the men.", "They fled."},
+        {"\"Hurrah!\"", "Tom and Huck cried together.", "The raft spun."},
+        {"\"Who goes there?\"", "O'Brien said.", "Nobody moved."},
+        {"\"Look out!\"", "Mrs. O'Hara and Dr. Bell shrieked.", "Rain fell."},
+        {"\"Run!\"", nullptr, "Tom opened the door."},
+        {"\"Now?\"", nullptr, "Mr. Grant left the room."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speech);
+        const std::string first = c.tag ? std::string(c.speech) + " " + c.tag : std::string(c.speech);
+        const std::string book = "The night was long.\n\n" + first + " " + c.next;
+        if (c.tag)
+            expectQuotesOfPieces(book, {"The night was long.", first, c.next});
+        else
+            expectQuotesOfPieces(book, {"The night was long.", c.speech, c.next});
+    }
+}
+
 // A book that marks its speech with single quotation marks, curly or
 // straight, is quoted by whole speeches as well; its apostrophes (it's, the
 // boys' end, 'tis) open and close nothing, and a double mark within a

@@ -723,9 +723,11 @@ TEST(EpubDialog, ConvertsWithTheRealConverterAndOpensTheText)
               env.dir.file(QStringLiteral("out folder")));
     dlg.editButton()->click();
     EXPECT_EQ(files.opened, QStringList{written});
-    files.openResult = false;
+    files.openResult = false;   // no program for text files: why, and where the file is
     dlg.editButton()->click();
-    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("The text file could not be opened")));
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("The file could not be opened")))
+        << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(written))) << boxes.lastText().toStdString();
     shoot(dlg, QStringLiteral("epub-to-txt"));
 }
 

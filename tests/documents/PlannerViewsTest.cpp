@@ -701,6 +701,63 @@ TEST_F(PlannerViewsTest, ANewItemsLabelGivesWayToTextThatComesAnyWay)
     }
 }
 
+// An item's own caption ("Label", "Pin", "Note") stays the program's text
+// when the item is chosen again after another one: a click into it and a
+// word, a drop, a paste or an input method's text take its place whole.
+TEST_F(PlannerViewsTest, AnItemsOwnLabelGivesWayWholeWhenTheItemIsChosenAgain)
+{
+    const struct {
+        const char* name;
+        std::function<void(tw::CTitleEdit*)> bring;
+        QString expected;
+    } ways[] = {
+        {"a click in the middle, then keys", [](tw::CTitleEdit* e) {
+             QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->fontMetrics().horizontalAdvance("La") + 4,
+                                                                         e->height() / 2));
+             QTest::keyClicks(e, QStringLiteral("Storm"));
+         }, QStringLiteral("Storm")},
+        {"drop", [](tw::CTitleEdit* e) { twtest::dropText(e, QStringLiteral("Letter arrives")); },
+         QStringLiteral("Letter arrives")},
+        {"input method", [](tw::CTitleEdit* e) { twtest::commitText(e, QStringLiteral("渡河")); },
+         QStringLiteral("渡河")},
+        {"paste", [](tw::CTitleEdit* e) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("Letter arrives"));
+             QTest::keySequence(e, QKeySequence::Paste);
+         }, QStringLiteral("Letter arrives")},
+    };
+    const struct { int tool; const char* given; bool click; } kinds[] = {
+        {ID_LABEL, "Label", true}, {ID_PIN, "Pin", true}, {ID_NOTE, "Note", false},
+    };
+    for (const auto& k : kinds) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(k.given) + ", " + w.name);
+            std::unique_ptr<CTimelineView> view = OpenEmptyTimeline();
+            ASSERT_TRUE(view);
+            CCalendarPlaner* p = view->PlannerWnd();
+            tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
+            ASSERT_TRUE(view->RunCommand(k.tool));
+            if (k.click)
+                QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 3, 2));
+            else
+                DragOn(p, At(p, 3, 2), At(p, 8, 2));
+            ASSERT_TRUE(twtest::waitFor([&] { return QApplication::focusWidget() == caption; }));
+            // Another item, then this one again.
+            ASSERT_TRUE(view->RunCommand(ID_LABEL));
+            QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 14, 5));
+            ASSERT_TRUE(twtest::waitFor([&] { return view->Planner().GetCount() == 2 && p->Selected() == 1; }));
+            QTest::keyClicks(caption, QStringLiteral("Calm"));
+            p->repaint();
+            QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, k.click ? 3 : 5, 2));
+            ASSERT_TRUE(twtest::waitFor([&] { return p->Selected() == 0; }));
+            ASSERT_EQ(caption->text(), QString::fromLatin1(k.given));
+            w.bring(caption);
+            EXPECT_EQ(caption->text(), w.expected);
+            EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, w.expected);
+            EXPECT_EQ(view->Planner().GetAt(1)->m_strCaption, QStringLiteral("Calm"));
+        }
+    }
+}
+
 // "Smart Link" closed with OK without changing the item marks nothing.
 TEST_F(PlannerViewsTest, SmartLinkClosedWithOkAndNoChangeMarksNothing)
 {

@@ -16,6 +16,8 @@
 #include "editor/ManuscriptExport.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
+#include "platform/UnreadFiles.h"
+#include "support/FailingReads.h"
 
 namespace {
 
@@ -358,6 +360,36 @@ TEST_F(ExportRun, UnreadableDocumentsAreNamedAndTheWriterDecides)
         EXPECT_EQ(QFileInfo::exists(target), answer == tw::ui::IDYES) << answer;
     }
     EXPECT_NE(twtest::readFile(target).find("First."), std::string::npos);
+}
+
+// A chapter that opens but cannot be read is named before the file name is
+// asked for, at the first export as at any later one: No writes nothing and
+// asks for no file; Yes writes the book without it.
+TEST_F(ExportRun, AChapterThatOpensButCannotBeReadIsNamedAtTheFirstExport)
+{
+    book.document(QStringLiteral("Storm"), "Second.");
+    const ProjectItemArray& items = book.project.m_Items;
+    const int storm = items.GetAt(items.GetSize() - 1)->id;
+    ASSERT_EQ(items.GetAt(items.GetSize() - 1)->title, QStringLiteral("Storm"));
+    const QString path = book.project.ExistingItemPath(storm);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_FALSE(tw::isReadFailure(path));   // never failed before
+    const QString target = book.dir.file(QStringLiteral("book.txt"));
+    const twtest::FailingReads failing(path);
+    for (const int answer : {tw::ui::IDNO, tw::ui::IDYES}) {
+        SCOPED_TRACE(answer);
+        edtest::SaveDialogAnswer save(target);
+        twtest::MessageBoxRecorder boxes({answer});
+        ExportProjectManuscript(nullptr, &book.project);
+        ASSERT_FALSE(boxes.requests().empty());
+        EXPECT_TRUE(boxes.requests().front().text.contains(QStringLiteral("Manuscript \u203A Storm: it cannot be read")))
+            << boxes.requests().front().text.toStdString();
+        EXPECT_EQ(save.captions.size(), answer == tw::ui::IDYES ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(target), answer == tw::ui::IDYES);
+    }
+    const std::string written = twtest::readFile(target);
+    EXPECT_NE(written.find("First."), std::string::npos);
+    EXPECT_EQ(written.find("Second."), std::string::npos);
 }
 
 // The save dialog's question is about any file: a book exported onto one of

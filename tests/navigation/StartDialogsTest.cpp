@@ -297,6 +297,46 @@ TEST_F(StartTest, ADoubleClickOpensAtOnceAndRemovingAsksFirst)
     EXPECT_EQ(dlg.ProjectWnd()->Count(), 2);
 }
 
+// "Go to Folder" on a project's tile hands the project's folder to the
+// desktop; when the desktop has no program for folders the writer is told
+// why and where the folder is.
+TEST_F(StartTest, GoToFolderOnATileSaysWhyAndWhereWhenTheDesktopRefuses)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    const QString saga = env.dir.write("p/Saga/Saga.korrin", "P");
+    list = {saga};
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    CProjectWnd* tiles = dlg.ProjectWnd();
+    tiles->m_RunMenu = [](QPoint) { return int(CProjectWnd::ID_GO_TO_FOLDER); };
+    tiles->resize(3 * tiles->m_TileWidth + 40, 3 * tiles->m_TileHeight);
+    const int bar = tiles->m_ScrollBar.m_nThickness;
+    tiles->ComputeMargin(tiles->width(), bar);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "opened");
+        QStringList handed;
+        tw::ui::Hooks old = tw::ui::hooks();
+        tw::ui::Hooks hooks = old;
+        hooks.openExternal = [&](const QString& p) { handed << p; return !refused; };
+        tw::ui::setHooks(hooks);
+        twtest::MessageBoxRecorder boxes;
+        QTest::mouseClick(tiles, Qt::RightButton, {}, tiles->TileRect(1, tiles->width(), bar).center());
+        tw::ui::setHooks(old);
+        ASSERT_EQ(handed.size(), 1);
+        EXPECT_EQ(QDir(handed[0]), QDir(env.dir.file("p/Saga")));
+        if (refused) {
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().contains("no program on this desktop opens folders"))
+                << boxes.lastText().toStdString();
+            EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(env.dir.file("p/Saga"))))
+                << boxes.lastText().toStdString();
+        } else {
+            EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+        }
+    }
+}
+
 TEST_F(StartTest, AProjectWhoseFolderWasRenamedGetsTheFolderName)
 {
     tw::Settings::setInt("Settings", "CopyGuide", 10);
@@ -570,9 +610,60 @@ TEST(ProjectTitleDialog, ListsTheDataFilesAndStoresTheMainThesaurusAsEmpty)
     EXPECT_EQ(dlg.m_Title, "The Long Tide");
 }
 
-// Typed text in the project dialogs is never dropped unasked: the close box,
-// Escape and Cancel ask first, Yes keeps it (as OK), No drops it, Cancel goes
-// on editing; a dialog with nothing typed closes at once.
+// The new-project dialog opens titled as the command that opened it, with
+// the name field taking the keys at once. Escape, the close box and Cancel
+// never create the project: with a name typed they ask whether to close
+// without it, and going on editing is the default.
+TEST(NewProjectDialog, OpensReadyForTheNameAndOnlyOkCreatesTheProject)
+{
+    NavTestEnv env;
+    QDir().mkpath(env.dir.file("Books"));
+    {
+        CProjectDlg dlg(env.dir.file("Books"));
+        EXPECT_EQ(dlg.windowTitle(), "New Project");
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), "Salt Roads");
+        EXPECT_EQ(dlg.NameEdit()->text(), "Salt Roads");
+        EXPECT_EQ(dlg.PathEdit()->text(), env.dir.file("Books") + "/Salt Roads");
+    }
+    enum class Way { Escape, CloseBox, Cancel };
+    const struct { int answer; bool open; } answers[] = {
+        {tw::ui::IDYES, false},   // "Close without it"
+        {tw::ui::IDNO, true},     // "Keep editing"
+    };
+    for (const Way way : {Way::Escape, Way::CloseBox, Way::Cancel}) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE("way " + std::to_string(int(way)) + ", answer " + std::to_string(a.answer));
+            CProjectDlg dlg(env.dir.file("Books"));
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            QTest::keyClicks(dlg.NameEdit(), "Salt Roads");
+            twtest::MessageBoxRecorder boxes({a.answer});
+            if (way == Way::Escape)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else if (way == Way::CloseBox)
+                dlg.close();
+            else
+                QTest::mouseClick(dlg.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_EQ(boxes.requests().front().buttonTexts, QStringList({"Close without it", "Keep editing"}));
+            EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));   // keep editing
+            EXPECT_EQ(dlg.isVisible(), a.open);
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(dlg.m_ProjectFileName, "");
+            EXPECT_FALSE(QFileInfo::exists(env.dir.file("Books/Salt Roads")));
+            EXPECT_EQ(dlg.NameEdit()->text(), "Salt Roads");
+        }
+    }
+}
+
+// Typed text in the project title dialog is never dropped unasked: the close
+// box, Escape and Cancel ask first, Yes keeps it (as OK), No drops it, Cancel
+// goes on editing; a dialog with nothing typed closes at once.
 TEST(ProjectDialogs, TypedTextIsKeptDroppedOrEditedOnAsTheWriterSays)
 {
     NavTestEnv env;
@@ -617,22 +708,6 @@ TEST(ProjectDialogs, TypedTextIsKeptDroppedOrEditedOnAsTheWriterSays)
                 EXPECT_EQ(dlg.m_Notes, a.result == QDialog::Accepted && !a.open
                                            ? "Old notes\nThe lighthouse keeper lies."
                                            : "Old notes")
-                    << trace;
-            }
-            {
-                CProjectDlg dlg(env.dir.file("Books"));
-                dlg.show();
-                dlg.NameEdit()->setText("Salt Roads");
-                twtest::MessageBoxRecorder boxes({a.answer});
-                close(dlg, way);
-                ASSERT_EQ(boxes.requests().size(), 1u) << trace;
-                EXPECT_EQ(boxes.requests().front().buttonTexts,
-                          QStringList({"Keep the name", "Close without it", "Keep editing"}));
-                EXPECT_EQ(dlg.isVisible(), a.open) << trace;
-                if (!a.open) {
-                    EXPECT_EQ(dlg.result(), a.result) << trace;
-                }
-                EXPECT_EQ(dlg.m_ProjectFileName, a.result == QDialog::Accepted && !a.open ? "Salt Roads.korrin" : "")
                     << trace;
             }
         }

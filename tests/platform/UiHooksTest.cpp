@@ -177,6 +177,54 @@ TEST(FileDialogs, TheRealSaveDialogAsksAboutTheCompletedName)
 // A dialog larger than its screen (a large scale factor, a small screen) is
 // made to fit the screen's free area as it is shown; one that fits is left as
 // it is.
+// Whatever is handed to the desktop and refused there, the writer is told
+// why and where: the address, or the place of the file or folder.
+TEST(Desktop, ARefusedHandOverSaysWhyAndWhere)
+{
+    twtest::TempDir dir;
+    const QString folder = dir.file("Dictionaries");
+    QDir().mkpath(folder);
+    const QString file = dir.write("unknown words.txt", "x");
+    const QString bare = dir.write("README", "x");
+    const struct {
+        QString target;
+        const char* why;
+        QString where;
+    } cases[] = {
+        {"https://example.org/storm", "no program on this desktop opens web addresses", "https://example.org/storm"},
+        {"mailto:ada@example.org", "no program on this desktop writes e-mail", "ada@example.org"},
+        {folder, "no program on this desktop opens folders", QDir::toNativeSeparators(folder)},
+        {file, "no program on this desktop opens \".txt\" files", QDir::toNativeSeparators(file)},
+        {bare, "no program on this desktop opens it", QDir::toNativeSeparators(bare)},
+        {dir.file("gone.txt"), "there is no file or folder there any more", QDir::toNativeSeparators(dir.file("gone.txt"))},
+        {"notes/plan.txt", "neither a web address nor a file or folder", "notes/plan.txt"},
+    };
+    QWidget parent;
+    for (const auto& c : cases) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(c.target.toStdString() + (refused ? ", refused" : ", opened"));
+            QStringList handed;
+            tw::ui::Hooks old = tw::ui::hooks();
+            tw::ui::Hooks hooks = old;
+            hooks.openExternal = [&](const QString& t) { handed << t; return !refused; };
+            tw::ui::setHooks(hooks);
+            twtest::MessageBoxRecorder boxes;
+            const bool opened = tw::ui::openExternal(&parent, c.target);
+            tw::ui::setHooks(old);
+            EXPECT_EQ(handed, QStringList{c.target});
+            EXPECT_EQ(opened, !refused);
+            if (!refused) {
+                EXPECT_TRUE(boxes.requests().empty());
+                continue;
+            }
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_EQ(boxes.requests().front().parent, &parent);
+            EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8(c.why))) << boxes.lastText().toStdString();
+            EXPECT_TRUE(boxes.lastText().contains(c.where)) << boxes.lastText().toStdString();
+        }
+    }
+}
+
 TEST(DialogsOnScreen, ADialogLargerThanItsScreenIsMadeToFit)
 {
     twtest::ensureApp();

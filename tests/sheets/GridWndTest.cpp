@@ -339,6 +339,66 @@ TEST_F(GridWndTest, FindAndF3)
     TW_WAIT_TRUE(grid.FindDialog() == nullptr);
 }
 
+// The Find window ends by its Cancel button and by Escape as by its close
+// box, and a search that finds nothing says so: in the whole sheet, or after
+// the last match (the next starts again at the top).
+TEST_F(GridWndTest, TheFindWindowClosesOnCancelOrEscapeAndSaysWhenNothingIsFound)
+{
+    text(g(), 2, 3, QStringLiteral("Banana"));
+    paint();
+    const struct {
+        const char* name;
+        std::function<void(CGridSimpleFindDlg*)> close;
+    } ways[] = {
+        {"Cancel", [](CGridSimpleFindDlg* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+         }},
+        {"Escape", [](CGridSimpleFindDlg* d) {
+             QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("findText")), Qt::Key_Escape);
+         }},
+        {"close box", [](CGridSimpleFindDlg* d) { d->close(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        grid.ShowFindDialog();
+        QPointer<CGridSimpleFindDlg> dlg = grid.FindDialog();
+        ASSERT_TRUE(dlg);
+        TW_WAIT_TRUE(dlg->isVisible());
+        w.close(dlg);
+        TW_WAIT_TRUE(dlg.isNull());
+        EXPECT_EQ(grid.FindDialog(), nullptr);
+    }
+
+    grid.ShowFindDialog();
+    CGridSimpleFindDlg* dlg = grid.FindDialog();
+    ASSERT_TRUE(dlg);
+    auto* what = dlg->findChild<QLineEdit*>(QStringLiteral("findText"));
+    {
+        twtest::MessageBoxRecorder boxes;
+        what->setText(QStringLiteral("cherry"));
+        dlg->FindNextClicked();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("\"cherry\" was not found in the sheet."));
+        EXPECT_EQ(boxes.requests().front().parent, dlg);
+    }
+    {
+        twtest::MessageBoxRecorder boxes;
+        what->setText(QStringLiteral("nan"));
+        dlg->FindNextClicked();
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_EQ(g().m_nCursorRow, 3);
+        dlg->FindNextClicked();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("\"nan\" was not found after the last match.")))
+            << boxes.lastText().toStdString();
+        dlg->FindNextClicked();   // from the top again
+        EXPECT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(g().m_nCursorRow, 3);
+    }
+    grid.CloseFindDialog();
+    TW_WAIT_TRUE(grid.FindDialog() == nullptr);
+}
+
 TEST_F(GridWndTest, ReplaceInSelection)
 {
     {
