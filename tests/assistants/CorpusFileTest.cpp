@@ -541,8 +541,8 @@ TEST(CorpusFile, PreviewQuotesStartAtTheSpeechWhateverItsTagsSpeakerAndVerb)
         {"\"Hurrah!\"", "Tom and Huck cried together.", "The raft spun."},
         {"\"Who goes there?\"", "O'Brien said.", "Nobody moved."},
         {"\"Look out!\"", "Mrs. O'Hara and Dr. Bell shrieked.", "Rain fell."},
-        {"\"Run!\"", nullptr, "Tom opened the door."},
-        {"\"Now?\"", nullptr, "Mr. Grant left the room."},
+        {"\"Run for it!\"", nullptr, "Tom opened the door."},
+        {"\"Is it now?\"", nullptr, "Mr. Grant left the room."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speech);
