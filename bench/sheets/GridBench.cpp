@@ -482,6 +482,9 @@ void BM_ImportAndSortThroughTheWindow(benchmark::State& st)
     st.counters["sort_stall_ms"] = sortStall;
     st.counters["bare_window_stall_ms"] = floorStall;
     benchsupport::reportLoad(st);
+    // A failed benchmark shows no counters: the figures go to the error output as well.
+    std::fprintf(stderr, "sort_stall_ms %.1f bare_window_stall_ms %.1f import_stall_ms %.1f\n", sortStall,
+                 floorStall, importStall);
     if (benchsupport::requireWork(st, st.counters["cells"] * st.counters["sorted"], "cells imported and sorted")
         && sortStall > 100)
         st.SkipWithError("the sort held the window thread past 100 ms");
