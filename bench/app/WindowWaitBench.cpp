@@ -21,6 +21,9 @@
 //   to answer again, and goal: restore_ms at most 50 and no wait over 100 ms
 //   from it on, while the project and the ten documents open and nine of them
 //   stay hidden in their tabs (their texts wait, read, until they are shown).
+//   With pressed_at_once:1 the key comes as soon as the offer answers, while
+//   the start's own work after the first paint is still to come: no step of
+//   that work may hold the key past the same 50 ms.
 // - BM_LongDocumentMemory: the peak and what stays of the program's resident
 //   memory with the introduction project as shipped and with the 5 MB last
 //   document, read from outside eight seconds after the first paint. Goal: the
@@ -296,7 +299,7 @@ BENCHMARK(BM_WindowWaitsWithLongLastDocument)
 // Starts the program with unsaved copies of the documents left behind, answers
 // the offer with Return and watches the window for eight seconds after that.
 bool watchRestore(const std::string& file, XWatch& watch, const Home& home, const std::vector<QString>& documents,
-                  WaitFigures& figures, std::vector<double>& restoreMs)
+                  bool pressAtOnce, WaitFigures& figures, std::vector<double>& restoreMs)
 {
     removeRecoverySessions(home.path);
     if (!leaveUnsavedCopies(home, documents))
@@ -309,13 +312,17 @@ bool watchRestore(const std::string& file, XWatch& watch, const Home& home, cons
     const XWatch::Mapped offer = frame.ns ? watch.waitForMap(p.pid(), 60000) : XWatch::Mapped {};
     // Once the offer answers a ping, it has the keyboard. The writer reads
     // it first: the key comes once the start's own work after the first
-    // paint (the panes' contents) is done, so that the waits are the restore's.
+    // paint (the panes' contents) is done, so that the waits are the restore's;
+    // or (pressAtOnce) the writer knows the offer and presses the key at
+    // once, while the start's own work is still to come.
     if (!offer.ns || watch.ping(offer.client, 20000) < 0)
         return false;
-    const Waits reading = watchWaits(watch, p, offer.client, monotonicNs() + 20000000000LL,
-                                     [](const Program& program) { return program.has("panes-ready"); });
-    if (reading.lost || !p.has("panes-ready"))
-        return false;
+    if (!pressAtOnce) {
+        const Waits reading = watchWaits(watch, p, offer.client, monotonicNs() + 20000000000LL,
+                                         [](const Program& program) { return program.has("panes-ready"); });
+        if (reading.lost || !p.has("panes-ready"))
+            return false;
+    }
     const long long pressed = monotonicNs();
     if (!watch.pressKey(offer.client, kReturnKey) || !watch.waitForUnmap(offer.window, 20000))
         return false;
@@ -348,7 +355,7 @@ void BM_WindowWaitsAfterRestore(benchmark::State& state)
             return;
         }
         for (const auto& [name, file] : programs())
-            if (!watchRestore(file, watch, home, documents, figures[name], restoreMs[name])) {
+            if (!watchRestore(file, watch, home, documents, state.range(0) != 0, figures[name], restoreMs[name])) {
                 state.SkipWithError("the restore was not seen, or the window stopped answering");
                 return;
             }
@@ -358,11 +365,21 @@ void BM_WindowWaitsAfterRestore(benchmark::State& state)
     for (const auto& [name, f] : figures)
         report(state, name.c_str(), f);
     reportLoad(state);
-    for (const auto& [name, ms] : restoreMs)
+    for (const auto& [name, ms] : restoreMs) {
         state.counters[name + "_restore_ms"] = median(ms);
-    benchsupport::requireWork(state, double(restoreMs["program"].size()), "the restores watched");
+        state.counters[name + "_worst_restore_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    }
+    if (benchsupport::requireWork(state, double(restoreMs["program"].size()), "the restores watched")
+        && median(restoreMs["program"]) > 50)
+        state.SkipWithError("the Return key waited past 50 ms");
 }
-BENCHMARK(BM_WindowWaitsAfterRestore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowWaitsAfterRestore)
+    ->ArgName("pressed_at_once")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LongDocumentMemory(benchmark::State& state)
 {

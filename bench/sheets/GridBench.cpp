@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -429,8 +430,11 @@ void BM_CsvExport(benchmark::State& st)
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 
 // The import and the sort as the window runs them (the file chosen, the work
-// on a worker, the sheet taking the result): the window thread's longest
-// stall meanwhile, against the 100 ms budget.
+// on a worker, the sheet taking the result), the sheet on the screen: the
+// window thread's longest stall meanwhile, against the 100 ms budget, beside
+// the floor, the longest stall of a bare window left alone as long as the
+// sort took, measured in turn with it. Goal: sort_stall_ms at most 100 (past
+// it the benchmark fails).
 void BM_ImportAndSortThroughTheWindow(benchmark::State& st)
 {
     app();
@@ -438,27 +442,52 @@ void BM_ImportAndSortThroughTheWindow(benchmark::State& st)
     tw::ui::Hooks hooks = tw::ui::hooks();
     hooks.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
     const tw::ui::Hooks old = tw::ui::setHooks(hooks);
-    double importStall = 0, sortStall = 0;
+    double importStall = 0, sortStall = 0, floorStall = 0;
     for (auto _ : st) {
         CGridWnd grid;
         grid.resize(1280, 800);
+        grid.show();
         {
             benchsupport::StallMeter meter;
             grid.ImportCsv();
             importStall = std::max(importStall, meter.LongestMs());
         }
         SelectColumn(grid.Model(), 4);
+        grid.repaint();
+        double sortMs = 0;
         {
             benchsupport::StallMeter meter;
+            const auto t0 = std::chrono::steady_clock::now();
             grid.SortColumn(true);
+            grid.repaint();
+            sortMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             sortStall = std::max(sortStall, meter.LongestMs());
         }
         st.counters["cells"] = grid.Model().GetCellCount();
+        st.counters["sorted"] = grid.Model().HasUndo() ? 1 : 0;
+        {
+            QWidget bare;
+            bare.resize(1280, 800);
+            bare.show();
+            benchsupport::StallMeter meter;
+            QElapsedTimer idle;
+            idle.start();
+            while (idle.elapsed() < std::max(50.0, sortMs))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            floorStall = std::max(floorStall, meter.LongestMs());
+        }
     }
     tw::ui::setHooks(old);
     st.counters["import_stall_ms"] = importStall;
     st.counters["sort_stall_ms"] = sortStall;
-    benchsupport::requireWork(st, st.counters["cells"], "cells imported and sorted");
+    st.counters["bare_window_stall_ms"] = floorStall;
+    benchsupport::reportLoad(st);
+    // A failed benchmark shows no counters: the figures go to the error output as well.
+    std::fprintf(stderr, "sort_stall_ms %.1f bare_window_stall_ms %.1f import_stall_ms %.1f\n", sortStall,
+                 floorStall, importStall);
+    if (benchsupport::requireWork(st, st.counters["cells"] * st.counters["sorted"], "cells imported and sorted")
+        && sortStall > 100)
+        st.SkipWithError("the sort held the window thread past 100 ms");
 }
 BENCHMARK(BM_ImportAndSortThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -1,6 +1,6 @@
 #include "controls/FirstPaint.h"
 
-#include <vector>
+#include <deque>
 
 #include <QEvent>
 #include <QPointer>
@@ -29,10 +29,12 @@ public:
     }
     void Add(std::function<void()> work)
     {
-        if (m_painted)
-            QTimer::singleShot(0, this, std::move(work));
-        else
+        if (!m_painted)
             m_works.push_back(std::move(work));
+        else if (!m_works.empty())
+            m_works.push_back(std::move(work));   // after those still waiting for their turn
+        else
+            QTimer::singleShot(0, this, std::move(work));
     }
 
 protected:
@@ -47,19 +49,31 @@ protected:
     }
 
 private:
+    // The works run one a turn of the event loop, in the order given: a key
+    // pressed meanwhile waits for one of them at most, never for all.
     void RunAll()
     {
-        m_painted = true;
+        if (m_started)
+            return;
+        m_started = m_painted = true;
         m_widget->removeEventFilter(this);
-        std::vector<std::function<void()>> works;
-        works.swap(m_works);
-        for (auto& work : works)
-            work();
+        RunNext();
+    }
+    void RunNext()
+    {
+        if (m_works.empty())
+            return;
+        std::function<void()> work = std::move(m_works.front());
+        m_works.pop_front();
+        if (!m_works.empty())
+            QTimer::singleShot(0, this, [this] { RunNext(); });
+        work();
     }
 
     QWidget* m_widget;
     bool m_painted = false;
-    std::vector<std::function<void()>> m_works;
+    bool m_started = false;
+    std::deque<std::function<void()>> m_works;
 };
 
 } // namespace

@@ -632,7 +632,54 @@ PendingBlock ReadBlock(tw::ArchiveReader& ar)
 } // namespace
 
 struct ImageBlockAccess {
-    static void Finish(CISImageEx& img, const PendingBlock& p)
+    // What a file's read holds beside its pictures: the file's bytes, which
+    // the reader shares with the blocks (they stay in memory while it is
+    // read, and with a picture read smaller, kept to store it), or the
+    // blocks' own bytes when it does not share them.
+    static uint64_t HeldBytes(const tw::ArchiveReader& ar, uint64_t blockBytes)
+    {
+        return ar.sharedBytes() ? uint64_t(ar.sharedBytes()->size()) : blockBytes;
+    }
+
+    // The memory left for a file's pictures beside what its read holds:
+    // the pictures of one file are held to the one memory a picture file is
+    // held to, with its bytes.
+    static uint64_t Room(uint64_t held)
+    {
+        const uint64_t memory = tw::imaging::PictureReadMemory();
+        return held < memory ? memory - held : 0;
+    }
+
+    // The size a block is read at within room: whole when it fits; else
+    // smaller, beside the copy of its block kept to store it (a block that
+    // is most of the file keeps the file's bytes instead); 0 x 0 for none.
+    static tw::imaging::ReadSize SizeWithin(const PendingBlock& p, uint64_t room)
+    {
+        if (tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room)))
+            return {unsigned(p.w), unsigned(p.h)};
+        const uint64_t copy = p.file && p.png.size() >= p.file->size() / 2 ? 0 : p.png.size();
+        if (copy >= room)
+            return {};
+        return tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room - copy));
+    }
+
+    // The bytes of the picture a block gives within room (0 for none).
+    static uint64_t BytesWithin(const PendingBlock& p, uint64_t room)
+    {
+        if (!p.present || p.kept)
+            return 0;
+        const tw::imaging::ReadSize size = SizeWithin(p, room);
+        return uint64_t(size.width) * size.height * uint64_t(p.b);
+    }
+
+    // A picture given room is read as if the rest of the memory were held beside it.
+    static uint64_t Beside(uint64_t room)
+    {
+        const uint64_t memory = tw::imaging::PictureReadMemory();
+        return room < memory ? memory - room : 0;
+    }
+
+    static void Finish(CISImageEx& img, const PendingBlock& p, uint64_t room)
     {
         if (!p.present)
             return;   // the image is left as it was
@@ -641,11 +688,11 @@ struct ImageBlockAccess {
             img.KeepBlock(p.kept);
             return;
         }
-        if (!tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), BytesBeside(p))) {
-            ReadSmaller(img, p);
+        if (!tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room))) {
+            ReadSmaller(img, p, room);
             return;
         }
-        if (img.AllocateForRead(unsigned(p.w), unsigned(p.h), p.b * 8, BytesBeside(p)) != IMG_OK) {
+        if (img.AllocateForRead(unsigned(p.w), unsigned(p.h), p.b * 8, Beside(room)) != IMG_OK) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::OverBudget));   // no memory for it now
             return;
         }
@@ -653,25 +700,13 @@ struct ImageBlockAccess {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::Damaged));
     }
 
-    // What a picture's read holds beside the picture: its block's bytes,
-    // which are in memory while it is read and stay there when it is read
-    // smaller (kept to store it). A block that leaves less than an eighth of
-    // that memory (one stored barely packed, or not at all) still leaves the
-    // picture an eighth: it is then shown small rather than not at all.
-    static uint64_t BytesBeside(const PendingBlock& p)
+    // A picture larger than the room left is read row by row at the largest
+    // size that fits in it, and the image keeps its block to store it again
+    // as it came; with no room at all it is not opened.
+    static void ReadSmaller(CISImageEx& img, const PendingBlock& p, uint64_t room)
     {
-        const uint64_t memory = tw::imaging::PictureReadMemory();
-        return std::min<uint64_t>(p.png.size(), memory - memory / 8);
-    }
-
-    // A picture larger than the memory a read may take is read row by row at
-    // the largest size that fits beside its block, which the image keeps to
-    // store it again as it came.
-    static void ReadSmaller(CISImageEx& img, const PendingBlock& p)
-    {
-        const tw::imaging::ReadSize size =
-            tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), BytesBeside(p));
-        if (size.width == 0 || img.AllocateForRead(size.width, size.height, p.b * 8, BytesBeside(p)) != IMG_OK) {
+        const tw::imaging::ReadSize size = SizeWithin(p, room);
+        if (size.width == 0 || img.AllocateForRead(size.width, size.height, p.b * 8, Beside(room)) != IMG_OK) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::TooLarge));
             return;
         }
@@ -691,11 +726,13 @@ struct ImageBlockAccess {
             break;
         }
     }
+
 };
 
 void CISImageEx::Serialize(tw::ArchiveReader& ar)
 {
-    ImageBlockAccess::Finish(*this, ReadBlock(ar));
+    const PendingBlock p = ReadBlock(ar);
+    ImageBlockAccess::Finish(*this, p, ImageBlockAccess::Room(ImageBlockAccess::HeldBytes(ar, p.png.size())));
 }
 
 // Runs work(i) for i in [0, count) on up to eight threads; rethrows the first failure.
@@ -817,7 +854,20 @@ void CImageCollection::Serialize(tw::ArchiveReader& ar)
         entries.push_back(std::move(entry));
     }
     ar.readU8();
-    ParallelFor(entries.size(), [&](size_t i) { ImageBlockAccess::Finish(entries[i]->m_image, pending[i]); });
+    // The pictures are decoded side by side, each within its share of the
+    // file's memory, given in their order: the first ones whole while they fit.
+    std::vector<uint64_t> rooms(pending.size(), 0);
+    if (!pending.empty()) {
+        uint64_t blockBytes = 0;
+        for (const PendingBlock& p : pending)
+            blockBytes += p.png.size();
+        uint64_t left = ImageBlockAccess::Room(ImageBlockAccess::HeldBytes(ar, blockBytes));
+        for (size_t i = 0; i < pending.size(); ++i) {
+            rooms[i] = left;
+            left -= std::min(left, ImageBlockAccess::BytesWithin(pending[i], left));
+        }
+    }
+    ParallelFor(entries.size(), [&](size_t i) { ImageBlockAccess::Finish(entries[i]->m_image, pending[i], rooms[i]); });
     m_entries = std::move(entries);
     m_nNextId = next + 1;
 }

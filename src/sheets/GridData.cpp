@@ -342,10 +342,10 @@ bool CGridData::Matches(const UndoState& state) const
     return positions == m_cells.size();
 }
 
-void CGridData::CommitStep(UndoState before, const UndoStep* by)
+void CGridData::CommitStep(UndoState before, const UndoStep* by, bool changed)
 {
     // Inside another open step, or nothing changed: the undo before it stays.
-    if ((m_openStep && m_openStep != by) || Matches(before)) {
+    if ((m_openStep && m_openStep != by) || (!changed && Matches(before))) {
         dropState(std::move(before));
         return;
     }

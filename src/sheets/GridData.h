@@ -271,8 +271,10 @@ public:
     // The same sort in three steps, for a sheet too large to sort while the
     // window waits: PrepareSort on the window thread (null when the selection
     // is no whole column), ComputeSort on any thread while nobody changes the
-    // sheet (the rows' new order, the undo copy and the position index; false
-    // when stop() said so, and nothing changed), ApplySort on the window thread.
+    // sheet (the rows' new order, the sorted sheet's cells and its position
+    // index; false when stop() said so, and nothing changed), ApplySort on the
+    // window thread, which only puts those in place: the cells the sheet held
+    // become the undo step as they are.
     struct SortJob;
     std::unique_ptr<SortJob> PrepareSort(bool ascending);
     static bool ComputeSort(SortJob& job, const std::function<bool()>& stop);
@@ -400,11 +402,15 @@ public:
         int sortColumn = 1;
         int last = 0;              // the last row sorted (the highest row); below 2 nothing moves
         int lastColumn = 0;        // cells beyond it keep their rows
+        GridRect selection;        // normalised: the cells it covers at their old places are marked
         std::vector<const CGridCell*> cells;   // the sheet's cells in their order
         const GridCellIndex* sheetIndex = nullptr;
-        std::vector<std::unique_ptr<CGridCell>> undo;
         std::vector<int> newRow;   // index = old row
         std::vector<size_t> order; // the cells' new order (indexes into cells)
+        // The sorted sheet's cells (copies, at their new rows and marked by
+        // the selection) in their new order, and its position index.
+        std::vector<std::unique_ptr<CGridCell>> sorted;
+        bool moved = false;        // a cell's row changed
         GridCellIndex index;
     };
     // What ReadCsv read.
@@ -443,7 +449,9 @@ private:
     // Ends a step: the state becomes the sheet's undo when the sheet no
     // longer matches it and no other step is open; otherwise it goes, and
     // the undo before it stays.
-    void CommitStep(UndoState before, const UndoStep* by);
+    // A command that knows it changed the sheet says so (changed): the
+    // sheet is then not compared with the state.
+    void CommitStep(UndoState before, const UndoStep* by, bool changed = false);
     // Puts a state in place of the sheet (or its cell) and keeps what was
     // there in the state.
     void ExchangeWith(UndoState& state);

@@ -524,6 +524,7 @@ std::unique_ptr<CGridData::SortJob> CGridData::PrepareSort(bool ascending)
     job->ascending = ascending;
     job->sortColumn = m_rcSelection.left <= 0 ? 1 : m_rcSelection.left;
     job->lastColumn = m_nColumnCount - 1;
+    job->selection = NormalizedSelection();
     job->cells.reserve(m_cells.size());
     for (const auto& c : m_cells)
         job->cells.push_back(c.get());
@@ -537,18 +538,9 @@ std::unique_ptr<CGridData::SortJob> CGridData::PrepareSort(bool ascending)
 bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
 {
     auto stopped = [&](size_t i) { return stop && i % 4096 == 0 && stop(); };
-    // The undo snapshot: the cells as they are before the sort marks the selection.
-    job.undo.clear();
-    job.undo.reserve(job.cells.size());
     int last = 0;
-    for (size_t i = 0; i < job.cells.size(); ++i) {
-        if (stopped(i))
-            return false;
-        auto copy = std::make_unique<CGridCell>();
-        copy->CopyFrom(*job.cells[i]);
-        last = std::max(last, copy->m_nRow);
-        job.undo.push_back(std::move(copy));
-    }
+    for (const CGridCell* c : job.cells)
+        last = std::max(last, c->m_nRow);
     job.last = last;
     if (last < 2)
         return !(stop && stop());
@@ -597,49 +589,61 @@ bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
     for (size_t i = 0; i < job.cells.size(); ++i)
         if (movedBySort(*job.cells[i], last))
             job.order.push_back(i);
-    // The position index of the sorted sheet (the first cell of a position wins).
-    job.index.clear();
-    job.index.reserve(job.cells.size());
+    // The sorted sheet is made of copies: the sheet's own cells stay as they
+    // are and become the undo step. Each copy is marked by the selection at
+    // its old place, then moved to its new row; a moved cell is changed.
+    const GridRect& s = job.selection;
+    job.sorted.clear();
+    job.sorted.reserve(job.cells.size());
+    job.moved = false;
     for (size_t k = 0; k < job.order.size(); ++k) {
         if (stopped(k))
             return false;
-        const CGridCell& c = *job.cells[job.order[k]];
-        job.index.emplace(Key(c.m_nColumn, rowAfterSort(job, c)), const_cast<CGridCell*>(&c));
+        const CGridCell& from = *job.cells[job.order[k]];
+        auto c = std::make_unique<CGridCell>();
+        c->CopyFrom(from);
+        c->m_bChanged = from.m_bChanged;
+        c->m_bSelected = c->m_nColumn >= s.left && c->m_nColumn <= s.right && c->m_nRow >= s.top && c->m_nRow <= s.bottom;
+        if (movedBySort(from, last)) {
+            c->m_nRow = rowAfterSort(job, from);
+            c->m_bChanged = true;
+            job.moved = job.moved || c->m_nRow != from.m_nRow;
+        }
+        job.sorted.push_back(std::move(c));
+    }
+    // The position index of the sorted sheet (the first cell of a position wins).
+    job.index.clear();
+    job.index.reserve(job.sorted.size());
+    for (size_t k = 0; k < job.sorted.size(); ++k) {
+        if (stopped(k))
+            return false;
+        CGridCell* c = job.sorted[k].get();
+        job.index.emplace(Key(c->m_nColumn, c->m_nRow), c);
     }
     return !(stop && stop());
 }
 
 void CGridData::ApplySort(SortJob& job)
 {
-    // The cells as they were become the undo step when the sort moved any.
-    UndoState before = StateWithCells(std::move(job.undo));
-    const int last = job.last;
-    if (last < 2) {
+    // No row moved: the sheet keeps its cells, only the selection marks them.
+    if (job.last < 2 || !job.moved) {
         MarkSelectedCells();
-        CommitStep(std::move(before), nullptr);
+        if (!job.sorted.empty())
+            tw::FreeOnWorker(std::move(job.sorted));
         return;
     }
-    // One walk over the cells: each is marked by the selection at its old
-    // place, then moved to its new row and place.
-    const GridRect s = NormalizedSelection();
-    std::vector<std::unique_ptr<CGridCell>> sorted;
-    sorted.reserve(m_cells.size());
-    for (size_t i : job.order) {
-        std::unique_ptr<CGridCell>& c = m_cells[i];
-        c->m_bSelected = c->m_nColumn >= s.left && c->m_nColumn <= s.right && c->m_nRow >= s.top && c->m_nRow <= s.bottom;
-        if (movedBySort(*c, last)) {
-            c->m_nRow = rowAfterSort(job, *c);
-            c->m_bChanged = true;
-            c->m_rcScreen.setEmpty();
-        }
-        sorted.push_back(std::move(c));
-    }
-    m_cells = std::move(sorted);
+    // The sorted cells take the place of the sheet's, which become the undo
+    // step as they are: nothing here walks the cells.
+    UndoState before = StateWithCells(std::move(m_cells));
+    m_cells = std::move(job.sorted);
     tw::FreeOnWorker(std::move(m_index));
     m_index = std::move(job.index);
     m_indexValid = true;
+    // No cell of the sheet has been given a screen rectangle yet.
+    m_drawn.clear();
+    m_drawnValid = true;
     m_bModified = 1;
-    CommitStep(std::move(before), nullptr);
+    CommitStep(std::move(before), nullptr, true);
 }
 
 void CGridData::SumColumn(int column, int row)

@@ -1,5 +1,9 @@
 // Start-up work waits for the widget's first paint (or the first turn of the
 // event loop when the widget is not shown), and never outlives the widget.
+#include <utility>
+#include <vector>
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -66,4 +70,27 @@ TEST(FirstPaint, NothingRunsOnceTheWidgetIsGone)
     for (int turn = 0; turn < 3; ++turn)
         QApplication::processEvents();
     EXPECT_FALSE(ran);
+}
+
+// The works waiting for the first paint run one a turn of the event loop, in
+// the order given: a key pressed meanwhile waits for one of them at most.
+TEST(FirstPaint, WorksRunOneATurnInTheirOrder)
+{
+    twtest::ensureApp();
+    Painted w;
+    w.resize(100, 80);
+    int turns = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++turns; });
+    std::vector<std::pair<int, int>> ran;   // which work, at which turn
+    for (int i = 0; i < 3; ++i)
+        tw::AfterFirstPaint(&w, [&, i] { ran.push_back({i, turns}); });
+    w.show();
+    EXPECT_TRUE(controls_test::waitUntil([&] { return ran.size() == 3; }));
+    QObject::disconnect(counting);
+    ASSERT_EQ(ran.size(), 3u);
+    for (size_t i = 0; i < ran.size(); ++i)
+        EXPECT_EQ(ran[i].first, int(i));
+    EXPECT_LT(ran[0].second, ran[1].second);
+    EXPECT_LT(ran[1].second, ran[2].second);
 }

@@ -367,3 +367,72 @@ TEST(PictureBudget, APictureReadSmallerHoldsItsFilesBytesOnce)
         EXPECT_EQ(twtest::readFile(again), written);
     }
 }
+
+// The pictures of one file share the memory one picture read may take, as a
+// picture file's one picture does: once the file's bytes and the pictures
+// read before leave no room for the next one whole, it is read smaller, in a
+// board (read one after the other) and in a palette (read side by side).
+TEST(PictureBudget, ThePicturesOfOneFileShareTheMemoryOfOneRead)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer keeps a heap of its own";
+    CISImageEx noise;   // packs to about its own size
+    auto makeNoise = [&noise] {
+        noise.Create(3000, 2000, 24);
+        std::mt19937 rng(7);
+        for (size_t i = 0; i < noise.ByteSize(); ++i)
+            noise.Pixels()[i] = uint8_t(rng());
+    };
+    const uint64_t pictureBytes = 3000 * 2000 * 3;
+    auto checkPictures = [&](const CISImageEx& first, const CISImageEx& second) -> std::string {
+        if (first.IsPlaceholder() || first.Width() != 3000)
+            return "the first picture not read whole";
+        if (!second.IsPlaceholder() || second.PlaceholderReason() != CISImageEx::KeptReason::Scaled)
+            return "the second picture not read smaller";
+        return "";
+    };
+    struct Reader {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        std::function<std::string(const QString& from, const QString& to, const std::function<void()>& opened)>
+            openAndSave;
+    };
+    const Reader readers[] = {
+        {"colour palette",
+         [&](const QString& path) {
+             TraitsItemList list;
+             return list.AddPicture(noise, 0, 0) > 0 && list.AddPicture(noise, 0, 0) > 0 && list.SaveToFile(path) == 1;
+         },
+         [&](const QString& from, const QString& to, const std::function<void()>& opened) -> std::string {
+             TraitsItemList list;
+             if (list.LoadFromFile(from) != 1 || list.images.m_entries.size() != 2)
+                 return "not opened";
+             opened();
+             const std::string failed =
+                 checkPictures(list.images.m_entries[0]->m_image, list.images.m_entries[1]->m_image);
+             return !failed.empty() ? failed : list.SaveToFile(to) == 1 ? "" : "not saved";
+         }},
+    };
+    twtest::TempDir dir;
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.file(QStringLiteral("pictures"));
+        const QString again = dir.file(QStringLiteral("again"));
+        makeNoise();
+        ASSERT_TRUE(r.write(path));
+        noise.Free();   // not held while the file is read
+        const std::string written = twtest::readFile(path);
+        // Room for one picture and a tenth beside the file's bytes: each
+        // picture fits alone, both do not.
+        const uint64_t memoryBytes = written.size() + pictureBytes + pictureBytes / 10;
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(memoryBytes);
+        uint64_t peak = 0;
+        ASSERT_EQ(MeasurePeak([&](const std::function<void()>& opened) { return r.openAndSave(path, again, opened); },
+                              peak),
+                  "");
+        // The file and the pictures within the memory, and the reader's rows
+        // (2 MB), each rounded up to the system's large pages.
+        EXPECT_LT(peak, memoryBytes + (uint64_t(8) << 20)) << "peak " << peak;
+        EXPECT_EQ(twtest::readFile(again), written);
+    }
+}

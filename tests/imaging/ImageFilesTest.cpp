@@ -2143,8 +2143,8 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
     // The memory a read may take: half the picture beside its block; the
     // picture alone (its block's bytes are in memory beside it while it is
     // read, so it does not fit whole); less than a block stored unpacked
-    // (the picture then still gets an eighth of the memory); the picture
-    // beside its block.
+    // (nothing is left for the picture, which is not opened, as a picture
+    // file past the memory is not); the picture beside its block.
     enum class Memory { Half, PictureAlone, UnderItsBytes, Beside };
     struct BlockCase { const char* name; int channels; bool interlaced; int level; Memory memory; };
     const BlockCase blocks[] = {
@@ -2166,15 +2166,15 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
                                 : c.memory == Memory::PictureAlone  ? bytes
                                 : c.memory == Memory::UnderItsBytes ? png.size() * 3 / 4
                                                                     : bytes + png.size();
-        // What the read holds beside the picture: the block, or seven
-        // eighths of the memory for a block larger than that.
-        const uint64_t beside = std::min<uint64_t>(png.size(), memory - memory / 8);
+        // What the read holds beside the picture: the block.
+        const uint64_t beside = png.size();
         const tw::imaging::ScopedPictureReadMemoryForTests scoped(memory);
         tw::imaging::ResetLargestPictureReadForTests();
         CISImageEx img;
         tw::ArchiveReader reader{std::string_view(archive)};
         img.Serialize(reader);
-        EXPECT_LE(tw::imaging::LargestPictureReadForTests() + beside, memory);
+        if (tw::imaging::LargestPictureReadForTests() > 0)
+            EXPECT_LE(tw::imaging::LargestPictureReadForTests() + beside, memory);
         // Whatever was shown, the file is written back as it was read.
         tw::ArchiveWriter writer;
         img.Serialize(writer);
@@ -2188,8 +2188,9 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         EXPECT_EQ(img.StoredWidth(), int(kW));
         EXPECT_EQ(img.StoredHeight(), int(kH));
         const QString note = tw::imaging::PlaceholderNote(QStringLiteral("the map"), img);
-        if (c.interlaced) {
+        if (c.interlaced || c.memory == Memory::UnderItsBytes) {
             EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::TooLarge);
+            EXPECT_EQ(tw::imaging::LargestPictureReadForTests(), 0u);
             EXPECT_TRUE(note.startsWith(QStringLiteral("the map: not opened, one picture may take at most")))
                 << note.toStdString();
             continue;
@@ -2197,7 +2198,7 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::Scaled);
         EXPECT_EQ(img.BitsPerPixel(), c.channels * 8);
         EXPECT_LT(img.Width(), kW);
-        EXPECT_GT(img.Width(), c.memory == Memory::UnderItsBytes ? kW / 4 : kW / 2);
+        EXPECT_GT(img.Width(), kW / 2);
         EXPECT_NEAR(double(img.Width()) / img.Height(), 2.0, 0.02);
         EXPECT_LE(uint64_t(img.ByteSize()) + beside, memory);
         EXPECT_TRUE(note.contains(QStringLiteral("shown smaller, at %1 x %2 of its 640 x 320 pixels")

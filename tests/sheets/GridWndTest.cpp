@@ -745,6 +745,83 @@ TEST_F(GridWndTest, StopLeavesTheSheetAsItWas)
     EXPECT_EQ(Body(g()), before);
 }
 
+
+// A sort on a worker is one undo step over a painted sheet: Undo brings back
+// the sheet as it was, Redo the sorted one, and a cell typed into after the
+// sort is taken back alone; a sort that moves no row takes no step, leaves
+// the step before it and the modified flag as they were.
+TEST_F(GridWndTest, SortOnAWorkerIsOneUndoStep)
+{
+    twtest::TempDir dir;
+    ASSERT_TRUE(g().ImportCsv(LargeCsv(dir)));
+    g().DiscardUndo();
+    g().ClearModified();
+    paint();
+    // What each position holds, row by row.
+    const auto rows = [this] {
+        QStringList all;
+        for (int r = 0; r <= 1201; ++r) {
+            QString line;
+            for (int c = 0; c <= 26; ++c) {
+                const CGridCell* cell = g().FindCell(c, r);
+                line += (cell ? cell->m_strText : QStringLiteral("-")) + u'|';
+            }
+            all << line;
+        }
+        return all;
+    };
+    const QStringList unsorted = rows();
+    select(g(), 3, 0, 3, g().m_nRowCount);
+    {
+        StopPresser watch(false);
+        grid.SortColumn(true);
+        EXPECT_GE(watch.looks, 1);   // the sort ran as a job
+    }
+    paint();
+    EXPECT_TRUE(g().IsModified());
+    ASSERT_TRUE(g().HasUndo());
+    const QStringList sorted = rows();
+    ASSERT_NE(sorted, unsorted);
+    // Every row travelled whole: the same rows, in another order.
+    QStringList a = sorted, b = unsorted;
+    a.sort();
+    b.sort();
+    EXPECT_TRUE(a == b);
+
+    for (int round = 0; round < 2; ++round) {
+        g().Undo();
+        paint();
+        EXPECT_TRUE(rows() == unsorted) << round;
+        g().Redo();
+        paint();
+        EXPECT_TRUE(rows() == sorted) << round;
+    }
+
+    // An edit after the sort: its Undo takes back that cell alone.
+    const QString before = g().FindCell(5, 7) ? g().FindCell(5, 7)->m_strText : QString();
+    g().SetCellText(5, 7, QStringLiteral("typed after the sort"));
+    paint();
+    const QStringList typed = rows();
+    g().Undo();
+    EXPECT_TRUE(rows() == sorted);
+    g().Redo();
+    EXPECT_EQ(g().FindCell(5, 7)->m_strText, QStringLiteral("typed after the sort"));
+
+    // A sort by an empty column moves no row: the typed cell's step stays.
+    g().ClearModified();
+    select(g(), 25, 0, 25, g().m_nRowCount);
+    {
+        StopPresser watch(false);
+        grid.SortColumn(false);
+        EXPECT_GE(watch.looks, 1);
+    }
+    EXPECT_FALSE(g().IsModified());
+    EXPECT_TRUE(rows() == typed);
+    g().Undo();
+    EXPECT_TRUE(rows() == sorted);
+    EXPECT_EQ(g().FindCell(5, 7) ? g().FindCell(5, 7)->m_strText : QString(), before);
+}
+
 namespace {
 
 // Every cell of a sheet, headers included, in position order.
