@@ -15,6 +15,7 @@
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
 #include "platform/SafePath.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 #include "thesaurus/EntryRefetch.h"
 #include "thesaurus/FetchData.h"
@@ -281,6 +282,9 @@ void DictCrawler::OnFunctionKey(int key)
                            tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
+    // What the passes find is stored under the typed head word.
+    if (!tw::wordsCanBeStored(m.m_ParentWindow, word))
+        return;
     const int pass = kPassOfKey[key];
     if (!PassServed(pass)) {
         tw::ui::messageBox(m.m_ParentWindow, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
@@ -654,7 +658,7 @@ void DictCrawler::LookupSingleEntry()
     if (m.m_LexiconMode || !m.m_Dictionary || ix.m_BatchRunning || CFetchData::LookupRunning())
         return;
     const std::string word = n8(m.m_SearchText);
-    if (word.empty())
+    if (word.empty() || !tw::wordsCanBeStored(m.m_ParentWindow, m.m_SearchText))
         return;
     if (!webSourcesReady({1, 2, 3, 4, 5, 6, 7}, thesaurusFirst()))
         return;

@@ -6,6 +6,7 @@
 #include "imaging/PictureFormats.h"
 #include "language/Dictionary.h"
 #include "platform/CodePage.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 
 namespace dicted {
@@ -15,6 +16,10 @@ bool DictionaryEditorModel::pictureHeadWordReady()
     if (m_SearchText.isEmpty() || !m_Dictionary || m_LexiconMode)
         return false;
     if (m_HeadHash == 0) {
+        // A head word the code page cannot hold is refused with the reason,
+        // as Add Head Word refuses it, before anything is asked or stored.
+        if (!tw::wordsCanBeStored(m_ParentWindow, m_SearchText))
+            return false;
         const QString question =
             QStringLiteral("The Head Word: ") + m_SearchText + QStringLiteral(" doesn't exist yet.\r\nAdd it?");
         if (tw::ui::messageBox(m_ParentWindow, question, QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)

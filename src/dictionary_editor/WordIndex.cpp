@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <QCoreApplication>
@@ -544,6 +545,30 @@ bool readListFile(CWordList& list, const QString& path, QWidget* parent)
     return !tw::keepsSideFile(tw::readFileKeepingDamagedAside(path, -1, parse, notice, parent));
 }
 
+// The words a list found while its file could not be read, put after the
+// file's words: a word the file holds already (in any letter case) stays
+// where the file has it, with the times it was found since added to its count.
+void putFoundWordsAfter(CWordList& file, const CWordList& found)
+{
+    const auto key = [](const std::string& word) {
+        std::string k = word;
+        for (char& c : k)
+            c = char(tw::cp::toLower8(static_cast<unsigned char>(c)));
+        return k;
+    };
+    std::unordered_map<std::string, int> places;
+    for (int j = file.GetSize() - 1; j >= 0; --j)
+        places[key(file.GetWord(j))] = j;
+    for (int i = 0; i < found.GetSize(); ++i) {
+        const std::string& word = found.GetWord(i);
+        const auto [it, isNew] = places.emplace(key(word), file.GetSize());
+        if (isNew)
+            file.Add(word, found.GetCount(i));
+        else
+            file.SetCount(it->second, file.GetCount(it->second) + found.GetCount(i));
+    }
+}
+
 } // namespace
 
 void WordIndexer::LoadWordLists()
@@ -589,8 +614,9 @@ bool WordIndexer::SaveWordLists(QString* error)
         if (f.list.IsEmpty())
             continue;   // an empty list leaves its file as it is
         if (!f.read) {
-            // The file's words come first (duplicates stay); a file that
-            // still cannot be read is not written over.
+            // The file's words come first, then the words found since that
+            // it lacks; a word both hold is kept once, counted on both sides.
+            // A file that still cannot be read is not written over.
             CWordList fromFile;
             if (!readListFile(fromFile, f.path, m.m_ParentWindow)) {
                 problems << (tw::isReadFailure(f.path)
@@ -602,7 +628,7 @@ bool WordIndexer::SaveWordLists(QString* error)
                                 .arg(f.list.GetSize());
                 continue;
             }
-            fromFile.Append(f.list);
+            putFoundWordsAfter(fromFile, f.list);
             f.list = std::move(fromFile);
             f.read = true;
         }

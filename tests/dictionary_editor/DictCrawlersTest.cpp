@@ -18,6 +18,7 @@
 #include "language/PosLexicon.h"
 #include <QDir>
 #include "platform/Settings.h"
+#include "platform/StorableWords.h"
 #include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -210,6 +211,7 @@ TEST_F(CrawlFixture, KeysAndStripCommandsSayWhatIsMissing)
 {
     const QString noDictionary = QStringLiteral("No dictionary is loaded.");
     const QString noWord = QStringLiteral("Type the head word to look up first.");
+    const QString unstorable = tw::unstorableWordsMessage({QStringLiteral("Москва")});
     struct Case {
         const char* what;
         bool dictionary;
@@ -226,10 +228,14 @@ TEST_F(CrawlFixture, KeysAndStripCommandsSayWhatIsMissing)
         {"Lookup single entry without a dictionary", false, "abode", [&] { crawler.OnLookupMenu(6); },
          noDictionary},
         {"Deep Clean All without a dictionary", false, "", [&] { crawler.OnLookupMenu(11); }, noDictionary},
+        // What a look-up finds is stored under the typed head word.
+        {"F6 on a word the code page cannot hold", true, "Москва", [&] { crawler.OnFunctionKey(6); }, unstorable},
+        {"Lookup single entry on a word the code page cannot hold", true, "Москва",
+         [&] { crawler.OnLookupMenu(6); }, unstorable},
     };
     for (const Case& c : cases) {
         m.m_Dictionary = c.dictionary ? &dict : nullptr;
-        m.m_SearchText = QString::fromLatin1(c.typed);
+        m.m_SearchText = QString::fromUtf8(c.typed);
         twtest::MessageBoxRecorder boxes;
         c.command();
         ASSERT_EQ(boxes.requests().size(), 1u) << c.what;
@@ -774,6 +780,41 @@ TEST_F(CrawlFixture, AWordListThatCouldNotBeReadIsReadAgainBeforeItsNewWordsAreA
     EXPECT_EQ(after.GetWord(0), onDisk.GetWord(0));
     EXPECT_EQ(after.GetWord(499), onDisk.GetWord(499));
     EXPECT_EQ(after.GetWord(500), "qwxya");
+    EXPECT_EQ(after.GetWord(501), "qwxyb");
+}
+
+// The word a crawl adds to a list whose file could not be read may be one the
+// file holds already (in another letter case too): once the file reads, the
+// list keeps it once, where the file has it, counted on both sides.
+TEST_F(CrawlFixture, AWordTheUnreadListFileHoldsAlreadyIsStoredOnce)
+{
+    CWordList onDisk;
+    for (int i = 0; i < 500; ++i)
+        onDisk.Add("known" + std::string(1, char('a' + i % 26)) + std::string(1, char('a' + i / 26)), 1);
+    onDisk.Add("QWXYA", 3);
+    ASSERT_TRUE(onDisk.SaveToFile(ix.NoSearchPath()));
+    m.m_LookupMainTH = 0;
+    m.m_FetchPause = 0;
+    m.m_FileName = "crawl.dic";
+    m.m_WordIndex.Add("qwxya", 1);   // no web site knows it, and the unread file has it
+    {
+        const twtest::FailingReads failing(ix.NoSearchPath());
+        twtest::MessageBoxRecorder boxes(std::vector<int>(4, tw::ui::IDOK));
+        crawler.LookupWithIndex();
+        QCoreApplication::sendPostedEvents();
+    }
+    m.m_WordIndex.Add("qwxyb", 1);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // go on from the new word
+        crawler.LookupWithIndex();
+    }
+    EXPECT_EQ(m.m_Status, QStringLiteral("Done all !!!"));
+    CWordList after;
+    ASSERT_EQ(after.LoadFromFile(ix.NoSearchPath()), 1);
+    ASSERT_EQ(after.GetSize(), 502);
+    EXPECT_EQ(after.GetWord(499), onDisk.GetWord(499));
+    EXPECT_EQ(after.GetWord(500), "QWXYA");
+    EXPECT_EQ(after.GetCount(500), 4u);
     EXPECT_EQ(after.GetWord(501), "qwxyb");
 }
 

@@ -2,6 +2,8 @@
 // them: questions, file dialogs, the modified flag, the status line and the graph.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QImage>
 
 #include "DictFixtures.h"
@@ -9,6 +11,7 @@
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/EntryImages.h"
 #include "platform/Settings.h"
+#include "platform/StorableWords.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -290,6 +293,34 @@ TEST_F(EditorOps, PicturesGoToTheShownHeadWordOrANewOne)
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_EQ(entriesOf(dict, "tower").size(), 2u);
     EXPECT_EQ(dict.images.m_entries.back()->m_image.Width(), 52u);
+}
+
+// A picture's new head word is typed text bound for the 8-bit code page: one
+// it cannot hold is refused with the reason, as "+ Add Head Word" refuses it,
+// before anything is asked or stored, by "+ Add Image" and by a drop alike.
+TEST_F(EditorOps, APictureIsNotGivenAHeadWordTheCodePageCannotHold)
+{
+    const QString path = picture("kremlin.png", 40, 30);
+    const struct {
+        const char* how;
+        std::function<void()> add;
+    } ways[] = {
+        {"+ Add Image", [&] { fileAnswer = {path}; m.OnAddImage(); }},
+        {"a dropped picture", [&] { m.OnDropFiles(path); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        fileRequests.clear();
+        m.m_SearchText = QStringLiteral("Москва");
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES, tw::ui::IDYES});
+        way.add();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), tw::unstorableWordsMessage({QStringLiteral("Москва")}));
+        EXPECT_TRUE(fileRequests.empty());
+        EXPECT_EQ(dict.GetEntryCount(), 0);
+        EXPECT_TRUE(dict.images.m_entries.empty());
+        EXPECT_EQ(m.m_Modified, 0);
+    }
 }
 
 TEST_F(EditorOps, AllImagesShowsEveryPictureWithoutChangingTheDictionary)

@@ -371,8 +371,9 @@ TEST_F(IndexFixture, SavingUnreadListsAppendsToTheirFiles)
     EXPECT_TRUE(ix.SaveWordLists(&error));
     EXPECT_FALSE(QFile::exists(ix.BailedPath())) << "an empty list leaves its file alone";
 
-    CWordList expected;   // the file's words first, duplicates kept
-    for (const char* w : {"old", "one", "two", "old"})
+    CWordList expected;   // the file's words first; a word both hold once, counted on both sides
+    expected.Add("old", 2);
+    for (const char* w : {"one", "two"})
         expected.Add(w, 1);
     QFile written(ix.NoSearchPath());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -388,7 +389,7 @@ TEST_F(IndexFixture, SavingUnreadListsAppendsToTheirFiles)
     WordIndexer fresh(m);
     fresh.m_SettingsFolder = dir.path();
     fresh.LoadWordLists();
-    EXPECT_EQ(m.m_NoSearchWords.GetSize(), 4);
+    EXPECT_EQ(m.m_NoSearchWords.GetSize(), 3);
 
     // A folder that cannot be written is reported.
     fresh.m_SettingsFolder = dir.file("no/such/folder");
