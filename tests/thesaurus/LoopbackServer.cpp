@@ -128,8 +128,13 @@ void LoopbackServer::serve(int fd)
     Request request;
     const size_t sp1 = head.find(' ');
     const size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
-    if (sp2 != std::string::npos)
-        request.target = head.substr(sp1 + 1, sp2 - sp1 - 1);
+    if (sp2 == std::string::npos) {
+        // Closed before its request line came (a client stopped between
+        // connecting and asking): it asked for nothing, and is no request.
+        ::close(fd);
+        return;
+    }
+    request.target = head.substr(sp1 + 1, sp2 - sp1 - 1);
     const size_t ua = head.find("\r\nUser-Agent: ");
     if (ua != std::string::npos) {
         const size_t start = ua + 14;

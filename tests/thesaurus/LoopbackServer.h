@@ -1,7 +1,8 @@
 #pragma once
 // A tiny HTTP server on 127.0.0.1 (a free port) for the web look-up tests:
 // canned answers per path prefix, sent whole or in pieces, after a pause, cut
-// off, or never (silence). It records each request's raw target and agent.
+// off, or never (silence). It records each request's raw target and agent; a
+// connection closed before its request line is no request.
 // Every wait is bounded and ends when the server is destroyed.
 #include <atomic>
 #include <condition_variable>

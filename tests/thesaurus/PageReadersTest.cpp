@@ -2,8 +2,14 @@
 // look-up worker's entries, and the worker's own rules.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -425,6 +431,28 @@ TEST_F(Readers, StopInTheRefetchProgressEndsTheLookUps)
     EXPECT_LE(asked.size(), 1u) << "no other source is asked after Stop";
     for (const auto& r : asked)
         EXPECT_EQ(r.target.rfind("/m7/", 0), 0u) << r.target;
+}
+
+// A look-up stopped between connecting and sending its request line asked
+// for nothing: the server takes no such connection for a request (the test
+// above counts the sources asked by the requests the server recorded).
+TEST_F(Readers, AConnectionClosedBeforeItsRequestLineIsNoRequest)
+{
+    const std::string base = server.base();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(std::stoi(base.substr(base.rfind(':') + 1))));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    // Nothing is sent; the server is done with the connection once it closes it.
+    ::shutdown(fd, SHUT_WR);
+    char buf[256];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+    EXPECT_TRUE(server.requests().empty()) << server.requests().front().target;
 }
 
 // Mode 8's entries as the reader took them when every entry searched the rest
