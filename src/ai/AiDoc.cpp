@@ -11,6 +11,7 @@
 #include "core/UserDiffData.h"
 #include "items/SideFile.h"
 #include "navigation/ProjectHost.h"
+#include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/SaveTargets.h"
@@ -152,6 +153,7 @@ void CAiDoc::ClaimSideFile(const QString& chatPath)
     m_MetaUnread = UnreadFileClaim({MetaPath(chatPath)});
     m_MetaHold.Release();
     m_MetaStandIn = Fields();
+    m_MetaStandInTags = m_Tags.items;
     m_bSideFileKeptSaid = false;
 }
 
@@ -233,17 +235,8 @@ bool CAiDoc::TakeBackSideFile(const QString& chatPath)
     }
     if (mine.contextLength == shown.contextLength)
         m_ContextLength = disk.m_ContextLength;
-    // The file's tags, then the ones added since (none were shown in its place).
-    std::vector<TraitsItem> added;
-    for (const TraitsItem& tag : m_Tags.items)
-        if (!shown.tags.contains(tag.text))
-            added.push_back(tag);
-    m_Tags.SwapItems(disk.m_Tags);
-    for (const TraitsItem& tag : added)
-        if (std::none_of(m_Tags.items.begin(), m_Tags.items.end(),
-                         [&](const TraitsItem& own) { return own.text == tag.text; }))
-            m_Tags.items.push_back(tag);
-    m_Tags.modified = 1;
+    // The file's tags with the writer's changes to the ones shown in their place.
+    MergeTagsReadAgain(m_Tags, m_MetaStandInTags, disk.m_Tags, metaPath, nullptr);
     m_MetaUnread.Release();
     m_bMetaUnreadByDisk = false;
     if (m_View)
@@ -377,19 +370,26 @@ void CAiDoc::SetPathName(const QString& path)
     SetTitle(ShortTitle(m_Title));
 }
 
+void CAiDoc::ChangeSettings(const std::function<void()>& change)
+{
+    const MetaFields before = Fields();
+    change();
+    if (Fields() != before)
+        m_bModified = 1;
+}
+
 void CAiDoc::SetServer(const QString& url, const QString& key, const QString& model, int kind)
 {
-    const bool changed = url != m_ApiUrl || key != m_ApiKey || model != m_Model;
-    m_ApiUrl = url;
-    m_ApiKey = key;
-    m_Model = model;
-    m_ApiType = kind;
+    ChangeSettings([&] {
+        m_ApiUrl = url;
+        m_ApiKey = key;
+        m_Model = model;
+        m_ApiType = kind;
+    });
     Settings::setString(kAiSection, QStringLiteral("Current_API"), url);
     WriteProtectedSetting(QStringLiteral("Current_APIkey"), key);
     Settings::setString(kAiSection, QStringLiteral("Current_Model"), model);
     Settings::setInt(kAiSection, QStringLiteral("Current_APItype"), kind);
-    if (changed)
-        m_bModified = 1;
 }
 
 void CAiDoc::PublishTags()

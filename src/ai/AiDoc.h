@@ -5,6 +5,7 @@
 // size, colour scheme, role names and attached documents (smart tags).
 // Window thread only; no windows.
 #include <cstdint>
+#include <functional>
 
 #include <QObject>
 #include <QString>
@@ -67,6 +68,11 @@ public:
     QString GetTitle() const { return m_WindowTitle; }
     void SetTitle(const QString& windowTitle);
 
+    // Carries out change of what the side file holds (the server, the
+    // sampling, the names, ...): the chat is modified when any of it changed.
+    void ChangeSettings(const std::function<void()>& change);
+    // The server, key, model and kind, each a change of the chat's (and the
+    // default server from now on).
     void SetServer(const QString& url, const QString& key, const QString& model, int kind);
     // A chat without a server of its own talks to the default one: the server
     // the last chat was set to, or before any chat had one, the AI assistant's.
@@ -174,6 +180,7 @@ private:
     // What the chat showed in place of the kept side file (its stand-in), and
     // whether the disk did not give it (rather than it being damaged).
     MetaFields m_MetaStandIn;
+    std::vector<TraitsItem> m_MetaStandInTags;
     bool m_bMetaUnreadByDisk = false;
     bool m_bSideFileKeptSaid = false;
     bool m_bSavedTranscriptOnly = false;

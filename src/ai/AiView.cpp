@@ -39,6 +39,7 @@
 #include "editor/CTextEditroTopBar.h"
 #include "items/SideFile.h"
 #include "navigation/ProjectHost.h"
+#include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
@@ -1023,7 +1024,7 @@ void CAiView::OnServerSettings()
     m_KeyInClearAccepted = dlg.m_ResultUrl;   // "Set" asked already where it had to
     m_Doc.SetServer(dlg.m_ResultUrl, dlg.m_ResultKey, dlg.m_ResultModel, dlg.m_ApiType);
     if (!dlg.m_ModelArray.isEmpty())
-        m_Doc.m_ModelList = dlg.m_ModelArray;
+        m_Doc.ChangeSettings([&] { m_Doc.m_ModelList = dlg.m_ModelArray; });
 }
 
 void CAiView::OnDarkTheme()
@@ -1756,10 +1757,11 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
         m_Doc.LoadMeta(realPath);
         // Still kept, the chat shows this session's tags on top of nothing:
         // they are the writer's, stored once the side file can be read.
+        TraitsItemList read;
+        read.SwapItems(m_Doc.m_Tags);
         for (const TraitsItem& tag : sessionTags)
-            if (std::none_of(m_Doc.m_Tags.items.begin(), m_Doc.m_Tags.items.end(),
-                             [&](const TraitsItem& own) { return own.text == tag.text; }))
-                m_Doc.m_Tags.items.push_back(tag);
+            m_Doc.m_Tags.AppendItem(&tag);
+        MergeTagsReadAgain(m_Doc.m_Tags, {}, read, CAiDoc::MetaPath(realPath), this);
         m_Doc.m_bModified = 1;
     }
     SetDocumentsLabel();

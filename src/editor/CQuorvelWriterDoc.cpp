@@ -14,6 +14,7 @@
 #include "items/DamagedFile.h"
 #include "items/SideFile.h"
 #include "navigation/DocumentView.h"
+#include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/SaveCompanions.h"
@@ -238,7 +239,9 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     ClearTransferBuffers();
     m_Tags.RemoveAll();
     m_WordCount = 0;
-    m_Zoom = 0;
+    m_HighlightMode = ViewSettings().highlightMode;
+    m_SpellingMode = ViewSettings().spellingMode;
+    m_Zoom = ViewSettings().zoom;
     m_CaretPos = 0;
     EndKeepingSideFile();
     m_sideHold.Release();
@@ -254,7 +257,7 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
          QStringLiteral("saving writes the text only.")},
         m_dialogParent);
     if (tw::keepsSideFile(read))
-        KeepSideFile(metaPath);
+        KeepSideFile(metaPath, {m_HighlightMode, m_SpellingMode, m_Zoom});
     m_bSideFileRead = read == tw::SideFileRead::Whole;
     // Read whole, its tags, markers and bookmarks are the document's: a
     // failed read of it by someone else (a snapshot) claims nothing.
@@ -284,8 +287,9 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     }
 }
 
-void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
+void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath, const ViewSettings& shown)
 {
+    m_sideStandIn = shown;
     // The document's own claim: a whole read of the file by someone else
     // (a snapshot, the project's title look-up) does not let a save of the
     // empty lists over it.
@@ -333,11 +337,20 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
                                .arg(QDir::toNativeSeparators(metaPath), QDir::toNativeSeparators(aside)),
                            tw::ui::MB_ICONWARNING);
         } else {
-            for (const TraitsItem& tag : disk.m_Tags.items)
-                if (std::none_of(m_Tags.items.begin(), m_Tags.items.end(),
-                                 [&tag](const TraitsItem& own) { return own.text == tag.text; }))
-                    m_Tags.AppendItem(&tag);
+            // No tags were shown in the file's place: the document's are the writer's.
+            MergeTagsReadAgain(m_Tags, {}, disk.m_Tags, metaPath, m_dialogParent);
+            // A view setting the writer changed meanwhile wins; one left as
+            // shown in the file's place takes the file's.
+            if (m_HighlightMode == m_sideStandIn.highlightMode)
+                m_HighlightMode = disk.m_HighlightMode;
+            if (m_SpellingMode == m_sideStandIn.spellingMode)
+                m_SpellingMode = disk.m_SpellingMode;
+            if (m_Zoom == m_sideStandIn.zoom)
+                m_Zoom = disk.m_Zoom;
             if (m_view) {
+                int revision = 0, colorTag = 0;
+                TakeItemInfo(m_path, revision, colorTag);
+                m_view->SetTitleAndColorTag(m_Title, revision, colorTag, m_path);
                 // They were stored for the text as it was opened: they move
                 // with what the writer changed since, as if they had been
                 // in the editor all along.
@@ -491,7 +504,9 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     const QString keptFile = removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix);
     const bool keptWhenCopied = QFileInfo::exists(keptFile);
     if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile()) {
-        KeepSideFile(MetaPathFor(m_path));
+        // The copy's settings that differ from the defaults shown in the
+        // side file's place are the writer's.
+        KeepSideFile(MetaPathFor(m_path), ViewSettings());
         // The side file's marks are for the text as it was opened before the
         // copy was taken: the changes followed until then count too (a copy
         // without them, or one that cannot be read, follows from here on).
