@@ -152,7 +152,7 @@ void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& sho
             if (!findTag(merged, kept.text) && !findTag(writers, kept.text) && !findTag(read.items, kept.text))
                 break;
         }
-        renamed << QStringLiteral("\"%1\" as \"%2\"").arg(base, kept.text);
+        renamed << QStringLiteral("\"%1\", the side file's \"%2\"").arg(kept.text, base);
         merged.push_back(kept);
     }
     // Added by the writer; shown tags left as they were are stand-ins.
@@ -165,10 +165,10 @@ void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& sho
     tags.modified = 1;
     if (!renamed.isEmpty())
         tw::ui::notice(parent,
-                       QStringLiteral("The side file could be read again:\n%1\n\nIt holds smart tags of the same "
-                                      "name as ones added meanwhile, with another action or text. Both are kept: "
-                                      "the ones added meanwhile keep their names, and the side file's are kept "
-                                      "as:\n%2")
+                       QStringLiteral("The side file could be read again:\n%1\n\nIt holds smart tags named as "
+                                      "ones added while it could not be read, with another action or text. Both "
+                                      "are kept: the ones added keep their names, and the side file's are now "
+                                      "named:\n%2")
                            .arg(QDir::toNativeSeparators(metaPath), renamed.join(QStringLiteral("\n"))),
                        tw::ui::MB_ICONINFORMATION);
 }
