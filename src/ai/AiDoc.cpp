@@ -157,6 +157,46 @@ void CAiDoc::ClaimSideFile(const QString& chatPath)
     m_bSideFileKeptSaid = false;
 }
 
+std::string CAiDoc::StandInMetaBytes() const
+{
+    CAiDoc standIn;
+    const MetaFields& f = m_MetaStandIn;
+    standIn.m_bDarkTheme = f.dark;
+    standIn.m_AssistantName = f.assistantName;
+    standIn.m_UserName = f.userName;
+    standIn.m_ApiUrl = f.url;
+    standIn.m_ApiKey = f.key;
+    standIn.m_Model = f.model;
+    standIn.m_ApiType = f.kind;
+    standIn.m_ModelList = f.models;
+    standIn.m_FontSize = f.fontSize;
+    standIn.m_bUseTemperature = f.useTemperature;
+    standIn.m_bUseTopP = f.useTopP;
+    standIn.m_Temperature = f.temperature;
+    standIn.m_TopP = f.topP;
+    standIn.m_ContextLength = f.contextLength;
+    for (const TraitsItem& tag : m_MetaStandInTags)
+        standIn.m_Tags.AppendItem(&tag);
+    return standIn.MetaBytes();
+}
+
+bool CAiDoc::KeepSideFileAfterRestore(const QString& chatPath, const std::string& shown)
+{
+    CAiDoc standIn;
+    try {
+        ArchiveReader ar(shown);
+        standIn.SerializeMeta(ar);
+    } catch (const std::exception&) {
+        return false;
+    }
+    ClaimSideFile(chatPath);
+    m_MetaStandIn = standIn.Fields();
+    m_MetaStandInTags = standIn.m_Tags.items;
+    m_bMetaUnreadByDisk = true;
+    TakeBackSideFile(chatPath);
+    return true;
+}
+
 bool CAiDoc::SideFileKept(const QString& metaPath) const
 {
     if (!m_MetaUnread.IsHeld())

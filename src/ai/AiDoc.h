@@ -6,6 +6,7 @@
 // Window thread only; no windows.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -108,6 +109,15 @@ public:
     // what the writer changed meanwhile, and writes it as usual.
     bool SideFileUnread() const { return m_MetaUnread.IsHeld(); }
     void ClaimSideFile(const QString& chatPath);
+    // What the chat shows in place of the kept side file, as side file bytes
+    // (a recovery copy keeps them beside its own side file).
+    std::string StandInMetaBytes() const;
+    // The chat holds a restored copy taken while its side file was kept, and
+    // shown (StandInMetaBytes) is what stood in for the side file then: the
+    // side file is kept again with that stand-in, and read now when the disk
+    // gives it, the copy's changes on top (as a save reads it again). False,
+    // with nothing changed, when shown is not such bytes.
+    bool KeepSideFileAfterRestore(const QString& chatPath, const std::string& shown);
     // The last save wrote the transcript only: the side file is kept as it
     // is, and the reason (in the save's error) says what of this session it
     // does not hold.
