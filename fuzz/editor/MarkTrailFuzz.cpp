@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 // Trails as the editor follows them: typing, a line break, removals across
-// lines and of the whole text.
+// lines and of the whole text, marks taken off.
 std::vector<std::string> twFuzzSeeds()
 {
     std::vector<std::string> seeds;
@@ -56,6 +56,11 @@ std::vector<std::string> twFuzzSeeds()
     inside.after = ' ';
     trail.Inserting(20, "\r\n", inside);
     trail.Removing(10, "e.\nOne two", inside);
+    seeds.push_back(trail.Save());
+    // Markers taken off a range, a bookmark taken off a line, one of them undone.
+    trail.MarkersTakenOff(1, 3, 20);
+    trail.BookmarkTakenOff(2, 1);
+    trail.TakingOffUndone(1);
     seeds.push_back(trail.Save());
     trail.Removing(0, std::string(size_t(trail.Length()), 'x'), MarkTrail::Around{});
     seeds.push_back(trail.Save());

@@ -11,6 +11,7 @@
 #include "core/UserDiffData.h"
 #include "items/SideFile.h"
 #include "navigation/ProjectHost.h"
+#include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/SaveTargets.h"
@@ -152,7 +153,48 @@ void CAiDoc::ClaimSideFile(const QString& chatPath)
     m_MetaUnread = UnreadFileClaim({MetaPath(chatPath)});
     m_MetaHold.Release();
     m_MetaStandIn = Fields();
+    m_MetaStandInTags = m_Tags.items;
     m_bSideFileKeptSaid = false;
+}
+
+std::string CAiDoc::StandInMetaBytes() const
+{
+    CAiDoc standIn;
+    const MetaFields& f = m_MetaStandIn;
+    standIn.m_bDarkTheme = f.dark;
+    standIn.m_AssistantName = f.assistantName;
+    standIn.m_UserName = f.userName;
+    standIn.m_ApiUrl = f.url;
+    standIn.m_ApiKey = f.key;
+    standIn.m_Model = f.model;
+    standIn.m_ApiType = f.kind;
+    standIn.m_ModelList = f.models;
+    standIn.m_FontSize = f.fontSize;
+    standIn.m_bUseTemperature = f.useTemperature;
+    standIn.m_bUseTopP = f.useTopP;
+    standIn.m_Temperature = f.temperature;
+    standIn.m_TopP = f.topP;
+    standIn.m_ContextLength = f.contextLength;
+    for (const TraitsItem& tag : m_MetaStandInTags)
+        standIn.m_Tags.AppendItem(&tag);
+    return standIn.MetaBytes();
+}
+
+bool CAiDoc::KeepSideFileAfterRestore(const QString& chatPath, const std::string& shown)
+{
+    CAiDoc standIn;
+    try {
+        ArchiveReader ar(shown);
+        standIn.SerializeMeta(ar);
+    } catch (const std::exception&) {
+        return false;
+    }
+    ClaimSideFile(chatPath);
+    m_MetaStandIn = standIn.Fields();
+    m_MetaStandInTags = standIn.m_Tags.items;
+    m_bMetaUnreadByDisk = true;
+    TakeBackSideFile(chatPath);
+    return true;
 }
 
 bool CAiDoc::SideFileKept(const QString& metaPath) const
@@ -233,17 +275,8 @@ bool CAiDoc::TakeBackSideFile(const QString& chatPath)
     }
     if (mine.contextLength == shown.contextLength)
         m_ContextLength = disk.m_ContextLength;
-    // The file's tags, then the ones added since (none were shown in its place).
-    std::vector<TraitsItem> added;
-    for (const TraitsItem& tag : m_Tags.items)
-        if (!shown.tags.contains(tag.text))
-            added.push_back(tag);
-    m_Tags.SwapItems(disk.m_Tags);
-    for (const TraitsItem& tag : added)
-        if (std::none_of(m_Tags.items.begin(), m_Tags.items.end(),
-                         [&](const TraitsItem& own) { return own.text == tag.text; }))
-            m_Tags.items.push_back(tag);
-    m_Tags.modified = 1;
+    // The file's tags with the writer's changes to the ones shown in their place.
+    MergeTagsReadAgain(m_Tags, m_MetaStandInTags, disk.m_Tags, metaPath, nullptr);
     m_MetaUnread.Release();
     m_bMetaUnreadByDisk = false;
     if (m_View)
@@ -388,16 +421,23 @@ bool CAiDoc::StoreServer(const QString& url, const QString& key, const QString& 
     return server.store(error);
 }
 
+void CAiDoc::ChangeSettings(const std::function<void()>& change)
+{
+    const MetaFields before = Fields();
+    change();
+    if (Fields() != before)
+        m_bModified = 1;
+}
+
 void CAiDoc::SetServer(const QString& url, const QString& key, const QString& model, int kind)
 {
-    const bool changed = url != m_ApiUrl || key != m_ApiKey || model != m_Model;
-    m_ApiUrl = url;
-    m_ApiKey = key;
-    m_Model = model;
-    m_ApiType = kind;
+    ChangeSettings([&] {
+        m_ApiUrl = url;
+        m_ApiKey = key;
+        m_Model = model;
+        m_ApiType = kind;
+    });
     StoreServer(url, key, model, kind);
-    if (changed)
-        m_bModified = 1;
 }
 
 void CAiDoc::PublishTags()

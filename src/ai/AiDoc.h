@@ -5,6 +5,8 @@
 // size, colour scheme, role names and attached documents (smart tags).
 // Window thread only; no windows.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -67,6 +69,11 @@ public:
     QString GetTitle() const { return m_WindowTitle; }
     void SetTitle(const QString& windowTitle);
 
+    // Carries out change of what the side file holds (the server, the
+    // sampling, the names, ...): the chat is modified when any of it changed.
+    void ChangeSettings(const std::function<void()>& change);
+    // The server, key, model and kind, each a change of the chat's (and the
+    // default server from now on).
     void SetServer(const QString& url, const QString& key, const QString& model, int kind);
     // Stores a chat's server as the one the next chat starts with, in one
     // save (SetServer does, and the server dialog's "Set" with its fields).
@@ -106,6 +113,15 @@ public:
     // what the writer changed meanwhile, and writes it as usual.
     bool SideFileUnread() const { return m_MetaUnread.IsHeld(); }
     void ClaimSideFile(const QString& chatPath);
+    // What the chat shows in place of the kept side file, as side file bytes
+    // (a recovery copy keeps them beside its own side file).
+    std::string StandInMetaBytes() const;
+    // The chat holds a restored copy taken while its side file was kept, and
+    // shown (StandInMetaBytes) is what stood in for the side file then: the
+    // side file is kept again with that stand-in, and read now when the disk
+    // gives it, the copy's changes on top (as a save reads it again). False,
+    // with nothing changed, when shown is not such bytes.
+    bool KeepSideFileAfterRestore(const QString& chatPath, const std::string& shown);
     // The last save wrote the transcript only: the side file is kept as it
     // is, and the reason (in the save's error) says what of this session it
     // does not hold.
@@ -178,6 +194,7 @@ private:
     // What the chat showed in place of the kept side file (its stand-in), and
     // whether the disk did not give it (rather than it being damaged).
     MetaFields m_MetaStandIn;
+    std::vector<TraitsItem> m_MetaStandInTags;
     bool m_bMetaUnreadByDisk = false;
     bool m_bSideFileKeptSaid = false;
     bool m_bSavedTranscriptOnly = false;

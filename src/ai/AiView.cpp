@@ -39,6 +39,7 @@
 #include "editor/CTextEditroTopBar.h"
 #include "items/SideFile.h"
 #include "navigation/ProjectHost.h"
+#include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
@@ -1027,7 +1028,7 @@ void CAiView::OnServerSettings()
     m_KeyInClearAccepted = dlg.m_ResultUrl;   // "Set" asked already where it had to
     m_Doc.SetServer(dlg.m_ResultUrl, dlg.m_ResultKey, dlg.m_ResultModel, dlg.m_ApiType);
     if (!dlg.m_ModelArray.isEmpty())
-        m_Doc.m_ModelList = dlg.m_ModelArray;
+        m_Doc.ChangeSettings([&] { m_Doc.m_ModelList = dlg.m_ModelArray; });
 }
 
 void CAiView::OnDarkTheme()
@@ -1715,10 +1716,11 @@ bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
         return false;
     files.push_back({QStringLiteral(".chat"), m_Transcript.SaveToBytes()});
     files.push_back({QStringLiteral(".meta"), m_Doc.MetaBytes()});
-    // A side file that could not be read: the copy's holds only this
-    // session's tags, and its restore must not take them for all of them.
+    // A side file that could not be read: the copy's holds what was shown in
+    // its place as well as this session's changes, and its restore must take
+    // neither for the side file's own: beside it, what stood in for it.
     if (m_Doc.SideFileUnread())
-        files.push_back({QLatin1String(tw::recovery::kSideFileKeptSuffix), std::string(1, '1')});
+        files.push_back({QLatin1String(tw::recovery::kSideFileKeptSuffix), m_Doc.StandInMetaBytes()});
     // The embedding is written when it is edited; the copy carries it so that
     // the recovered chat opens with it. It may be large: the writer thread
     // reads it.
@@ -1752,18 +1754,28 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     m_Doc.m_bModified = 1;
     if (refused)
         m_Doc.RefuseSaving();
-    if (sideFileUnread) {
-        // The chat's own side file holds what the copy could not: it is read
-        // now, with this session's tags added; one that still cannot be read
-        // is claimed by that read and kept as it is.
+    // The side file is kept again with what stood in for it when the copy was
+    // taken: read now (or at a save once the disk gives it), the copy's
+    // changes go on top of it field by field.
+    std::string shown;
+    const QString keptFile = copyBase + QLatin1String(tw::recovery::kSideFileKeptSuffix);
+    const bool keptWithItsStandIn =
+        sideFileUnread && tw::readWholeFile(keptFile, shown, qint64(64) << 20, nullptr, tw::ReadFailure::CallerSays) &&
+        m_Doc.KeepSideFileAfterRestore(realPath, shown);
+    if (sideFileUnread && !keptWithItsStandIn) {
+        // A copy without its stand-in (an earlier version's): the chat's own
+        // side file holds what the copy could not: it is read now, with this
+        // session's tags added; one that still cannot be read is claimed by
+        // that read and kept as it is.
         const std::vector<TraitsItem> sessionTags = m_Doc.m_Tags.items;
         m_Doc.LoadMeta(realPath);
         // Still kept, the chat shows this session's tags on top of nothing:
         // they are the writer's, stored once the side file can be read.
+        TraitsItemList read;
+        read.SwapItems(m_Doc.m_Tags);
         for (const TraitsItem& tag : sessionTags)
-            if (std::none_of(m_Doc.m_Tags.items.begin(), m_Doc.m_Tags.items.end(),
-                             [&](const TraitsItem& own) { return own.text == tag.text; }))
-                m_Doc.m_Tags.items.push_back(tag);
+            m_Doc.m_Tags.AppendItem(&tag);
+        MergeTagsReadAgain(m_Doc.m_Tags, {}, read, CAiDoc::MetaPath(realPath), this);
         m_Doc.m_bModified = 1;
     }
     SetDocumentsLabel();

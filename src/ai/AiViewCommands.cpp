@@ -281,20 +281,16 @@ void CAiView::OnCtxSettings()
     }
     if (dlg.RunModal() != QDialog::Accepted)
         return;
-    const bool same = m_Doc.m_ContextLength == dlg.m_ContextLength && m_Doc.m_Temperature == dlg.m_Temperature &&
-                      m_Doc.m_TopP == dlg.m_TopP && m_Doc.m_bUseTemperature == dlg.m_bOverrideTemperature &&
-                      m_Doc.m_bUseTopP == dlg.m_bOverrideTopP &&
-                      (dlg.m_ClonedModel.isEmpty() || m_Doc.m_ApiType != kApiOllama);
-    m_Doc.m_ContextLength = dlg.m_ContextLength;
-    m_Doc.m_Temperature = dlg.m_Temperature;
-    m_Doc.m_TopP = dlg.m_TopP;
-    m_Doc.m_bUseTemperature = dlg.m_bOverrideTemperature;
-    m_Doc.m_bUseTopP = dlg.m_bOverrideTopP;
+    m_Doc.ChangeSettings([&] {
+        m_Doc.m_ContextLength = dlg.m_ContextLength;
+        m_Doc.m_Temperature = dlg.m_Temperature;
+        m_Doc.m_TopP = dlg.m_TopP;
+        m_Doc.m_bUseTemperature = dlg.m_bOverrideTemperature;
+        m_Doc.m_bUseTopP = dlg.m_bOverrideTopP;
+        if (!dlg.m_ClonedModel.isEmpty() && m_Doc.m_ApiType == kApiOllama)
+            m_Doc.m_Model = dlg.m_ClonedModel;
+    });
     Settings::setInt(kAiSection, QStringLiteral("MaxTokens"), m_Doc.m_ContextLength);
-    if (!dlg.m_ClonedModel.isEmpty() && m_Doc.m_ApiType == kApiOllama)
-        m_Doc.m_Model = dlg.m_ClonedModel;
-    if (!same)
-        m_Doc.m_bModified = 1;
 }
 
 bool CAiView::SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks)

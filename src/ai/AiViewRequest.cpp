@@ -145,10 +145,10 @@ bool CAiView::SendRequest(const QString& text, bool showInput)
     m_AssistantTagText = roles.assistantTagText;
     if (roles.labelsChanged) {
         // Directives name the roles for good: the document keeps them.
-        if (m_Doc.m_UserName != roles.userName || m_Doc.m_AssistantName != roles.assistantName)
-            m_Doc.m_bModified = 1;
-        m_Doc.m_UserName = roles.userName;
-        m_Doc.m_AssistantName = roles.assistantName;
+        m_Doc.ChangeSettings([&] {
+            m_Doc.m_UserName = roles.userName;
+            m_Doc.m_AssistantName = roles.assistantName;
+        });
         m_Transcript.SetStyleLabel(kChatUser, roles.userName);
         m_Transcript.SetStyleLabel(kChatAssistant, roles.assistantName);
         Relayout();

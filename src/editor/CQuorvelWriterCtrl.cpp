@@ -205,6 +205,24 @@ void CQuorvelWriterCtrl::StopFollowingEdits()
     m_laterMarks.Stop();
 }
 
+void CQuorvelWriterCtrl::FollowMarkersTakenOff(int id, int from, int to)
+{
+    TakeInsertionForLaterMarks();
+    m_laterMarks.MarkersTakenOff(id, from, to);
+}
+
+void CQuorvelWriterCtrl::FollowBookmarkTakenOff(int id, int line)
+{
+    TakeInsertionForLaterMarks();
+    m_laterMarks.BookmarkTakenOff(id, line);
+}
+
+void CQuorvelWriterCtrl::FollowTakingOffUndone(int id)
+{
+    TakeInsertionForLaterMarks();
+    m_laterMarks.TakingOffUndone(id);
+}
+
 const MarkTrail& CQuorvelWriterCtrl::LaterMarks()
 {
     TakeInsertionForLaterMarks();

@@ -112,6 +112,12 @@ public:
     // bytes are not such a trail.
     bool ContinueFollowingEdits(std::string_view followed);
     void StopFollowingEdits();
+    bool FollowsEditsForLaterMarks() const { return m_laterMarks.IsOn(); }
+    // The writer's command id took marks off (or was undone): followed for
+    // the marks given later too (MarkTrail::MarkersTakenOff and the like).
+    void FollowMarkersTakenOff(int id, int from, int to);
+    void FollowBookmarkTakenOff(int id, int line);
+    void FollowTakingOffUndone(int id);
     // The changes followed so far.
     const MarkTrail& LaterMarks();
 

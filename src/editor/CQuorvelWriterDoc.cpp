@@ -14,6 +14,7 @@
 #include "items/DamagedFile.h"
 #include "items/SideFile.h"
 #include "navigation/DocumentView.h"
+#include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/SaveCompanions.h"
@@ -246,7 +247,9 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     ClearTransferBuffers();
     m_Tags.RemoveAll();
     m_WordCount = 0;
-    m_Zoom = 0;
+    m_HighlightMode = ViewSettings().highlightMode;
+    m_SpellingMode = ViewSettings().spellingMode;
+    m_Zoom = ViewSettings().zoom;
     m_CaretPos = 0;
     EndKeepingSideFile();
     m_sideHold.Release();
@@ -264,7 +267,7 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
          QStringLiteral("saving writes the text only.")},
         m_dialogParent);
     if (tw::keepsSideFile(read))
-        KeepSideFile(metaPath, OpenedTextStamp(path));
+        KeepSideFile(metaPath, {m_HighlightMode, m_SpellingMode, m_Zoom}, OpenedTextStamp(path));
     m_bSideFileRead = read == tw::SideFileRead::Whole;
     // One written for another version of this text (a save cut short, the
     // text changed elsewhere) keeps its tags and modes; its markers,
@@ -284,7 +287,7 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
         // A recovery copy's own side file is left alone: the document's
         // side file answers for its marks (RestoreRecovery).
         if (!m_bOpeningRecoveryCopy && !KeepOtherTextsSideFileAside(metaPath))
-            KeepSideFile(metaPath, OpenedTextStamp(path));
+            KeepSideFile(metaPath, {m_HighlightMode, m_SpellingMode, m_Zoom}, OpenedTextStamp(path));
     }
     // Read whole, its tags, markers and bookmarks are the document's: a
     // failed read of it by someone else (a snapshot) claims nothing.
@@ -359,8 +362,10 @@ bool CQuorvelWriterDoc::KeepOtherTextsSideFileAside(const QString& metaPath)
     return true;
 }
 
-void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath, std::optional<tw::TextStamp> marksFor)
+void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath, const ViewSettings& shown,
+                                     std::optional<tw::TextStamp> marksFor)
 {
+    m_sideStandIn = shown;
     m_keptMarksFor = marksFor;
     // The document's own claim: a whole read of the file by someone else
     // (a snapshot, the project's title look-up) does not let a save of the
@@ -416,10 +421,21 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
                 !disk.m_TextStamp.Known() || !m_keptMarksFor || disk.m_TextStamp == *m_keptMarksFor;
             if (!marksBelong && !KeepOtherTextsSideFileAside(metaPath))
                 return false;
-            for (const TraitsItem& tag : disk.m_Tags.items)
-                if (std::none_of(m_Tags.items.begin(), m_Tags.items.end(),
-                                 [&tag](const TraitsItem& own) { return own.text == tag.text; }))
-                    m_Tags.AppendItem(&tag);
+            // No tags were shown in the file's place: the document's are the writer's.
+            MergeTagsReadAgain(m_Tags, {}, disk.m_Tags, metaPath, m_dialogParent);
+            // A view setting the writer changed meanwhile wins; one left as
+            // shown in the file's place takes the file's.
+            if (m_HighlightMode == m_sideStandIn.highlightMode)
+                m_HighlightMode = disk.m_HighlightMode;
+            if (m_SpellingMode == m_sideStandIn.spellingMode)
+                m_SpellingMode = disk.m_SpellingMode;
+            if (m_Zoom == m_sideStandIn.zoom)
+                m_Zoom = disk.m_Zoom;
+            if (m_view) {
+                int revision = 0, colorTag = 0;
+                TakeItemInfo(m_path, revision, colorTag);
+                m_view->SetTitleAndColorTag(m_Title, revision, colorTag, m_path);
+            }
             if (m_view && marksBelong) {
                 // They were stored for the text as it was opened: they move
                 // with what the writer changed since, as if they had been
@@ -590,6 +606,8 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     const QString keptFile = removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix);
     const bool keptWhenCopied = QFileInfo::exists(keptFile);
     if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile()) {
+        // The copy's settings that differ from the defaults shown in the
+        // side file's place are the writer's.
         // The side file's marks are for the text as it was opened before the
         // copy was taken: the changes followed until then count too. Without
         // them (a copy without them, or one that cannot be read) it follows
@@ -599,7 +617,7 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
         const bool trail = keptWhenCopied && m_view &&
                            tw::readWholeFile(keptFile, followed, kMaxFollowedBytes, nullptr,
                                              tw::ReadFailure::CallerSays);
-        KeepSideFile(MetaPathFor(m_path), trail ? std::nullopt : OpenedTextStamp(path));
+        KeepSideFile(MetaPathFor(m_path), ViewSettings(), trail ? std::nullopt : OpenedTextStamp(path));
         if (trail)
             m_view->ContinueFollowingEdits(followed);
     }

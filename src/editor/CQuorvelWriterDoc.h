@@ -160,12 +160,20 @@ private:
     tw::UnreadFileClaim ClaimUnread(const QString& readPath) const;
     void TakeOwnPath(const QString& path);
     void UpdateHold();
-    // The side file at metaPath stays as it is while the document is open.
+    // The view settings a side file holds.
+    struct ViewSettings {
+        int highlightMode = 1;
+        int spellingMode = 1;
+        int zoom = 0;
+    };
+    // The side file at metaPath stays as it is while the document is open;
+    // shown stand in for its view settings (never stored as the writer's).
     // Its marks are taken back for the text stamped marksFor (moved through
     // the changes followed since): a side file stamped for another text is
     // not laid over it. Without marksFor (or a stamp) they are taken as the
     // changes followed say.
-    void KeepSideFile(const QString& metaPath, std::optional<tw::TextStamp> marksFor = std::nullopt);
+    void KeepSideFile(const QString& metaPath, const ViewSettings& shown,
+                      std::optional<tw::TextStamp> marksFor = std::nullopt);
     // A side file written for another text is kept aside and said; false when
     // it could not be moved (it stays as it is).
     bool KeepOtherTextsSideFileAside(const QString& metaPath);
@@ -174,8 +182,9 @@ private:
     // The kept side file at metaPath reads whole again (or is gone): what it
     // holds joins the tags, markers and bookmarks set meanwhile (its markers
     // and bookmarks moved with the text the writer changed since it was
-    // kept), the claim ends and the save writes them all. False while it is
-    // still kept.
+    // kept, and taken off where the writer took marks off), each view setting
+    // the writer left as shown takes the file's, the claim ends and the save
+    // writes them all. False while it is still kept.
     bool TakeBackSideFile(const QString& metaPath);
     // The text was saved and its side file kept: true when that lost nothing
     // of the writer's (said once), false when tags, markers or bookmarks of
@@ -196,6 +205,7 @@ private:
     // Held while the side file read at open is kept as it is (it could not be
     // read, or it is damaged and could not be moved aside).
     tw::UnreadFileClaim m_sideFileKept;
+    ViewSettings m_sideStandIn;   // shown in place of the kept side file's
     bool m_bSideFileKeptSaid = false;   // a save said that it stays as it is
     bool m_bSideFileRead = false;       // the last side file was there, read whole and undamaged
     std::optional<tw::TextStamp> m_keptMarksFor;   // see KeepSideFile

@@ -1359,6 +1359,10 @@ void CQuorvelWriterView::SetMarker(int kind)
     // or the marked runs of every kind that it clears.
     MarkerStep step;
     step.added = adding;
+    if (!adding) {
+        step.from = s;
+        step.to = e;
+    }
     for (int k = adding ? kind : kFirstMarker; k <= (adding ? kind : kLastMarker); ++k) {
         for (int p = s; p < e;) {
             // A kind that marks nothing anywhere has no runs: all of it is one.
@@ -1374,16 +1378,29 @@ void CQuorvelWriterView::SetMarker(int kind)
 
 void CQuorvelWriterView::DoMarkerStep(MarkerStep step)
 {
-    // A command that changes nothing takes no step.
-    if (step.runs.empty() && step.bookmarkLines.empty())
+    // A command that changes nothing takes no step. Markers taken off a range
+    // while the side file's are still to come change those too.
+    const bool takesOffLaterMarks = !step.added && step.from < step.to && m_Ctrl->FollowsEditsForLaterMarks();
+    if (step.runs.empty() && step.bookmarkLines.empty() && !takesOffLaterMarks)
         return;
     ApplyMarkerStep(step, step.added);
     // A step of its own in the undo history, which keeps the text's steps in
     // order around it: when it is undone or redone the text is as it was.
     const int token = ++m_LastMarkerStep;
+    FollowTakingOff(step, token);
     m_MarkerSteps[token] = std::move(step);
     Sci(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<unsigned long>(token), 0);
     m_Doc.SetModifiedFlag(true);
+}
+
+void CQuorvelWriterView::FollowTakingOff(const MarkerStep& step, int token)
+{
+    if (step.added)
+        return;
+    if (step.from < step.to)
+        m_Ctrl->FollowMarkersTakenOff(token, step.from, step.to);
+    for (int line : step.bookmarkLines)
+        m_Ctrl->FollowBookmarkTakenOff(token, line);
 }
 
 void CQuorvelWriterView::ApplyMarkerStep(const MarkerStep& step, bool put)
@@ -1414,6 +1431,13 @@ void CQuorvelWriterView::OnUndoStepOfMarkers(int type, int token)
     // Undo takes back what the command did; Redo does it again.
     const bool undo = (type & S::SC_PERFORMED_UNDO) != 0;
     ApplyMarkerStep(step->second, step->second.added != undo);
+    // What it took off the side file's marks still to come comes back, or goes again.
+    if (!step->second.added) {
+        if (undo)
+            m_Ctrl->FollowTakingOffUndone(token);
+        else
+            FollowTakingOff(step->second, token);
+    }
     m_Doc.SetModifiedFlag(true);
 }
 

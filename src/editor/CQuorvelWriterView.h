@@ -389,6 +389,7 @@ private:
         std::vector<MarkerRun> runs;
         std::vector<int> bookmarkLines;
         bool added = false;   // the command put them there (else it took them away)
+        int from = 0, to = 0;   // the range whose markers it took away
     };
     std::map<int, MarkerStep> m_MarkerSteps;
     int m_LastMarkerStep = 0;
@@ -397,6 +398,9 @@ private:
     void OnUndoStepOfMarkers(int type, int token);
     // Puts the step's markers and bookmarks there, or takes them away.
     void ApplyMarkerStep(const MarkerStep& step, bool put);
+    // A step that takes marks away, done (or done again) as the step token:
+    // it takes them off the marks of a side file read later too.
+    void FollowTakingOff(const MarkerStep& step, int token);
     std::vector<EditorLayer*> m_layers;
     StyleHighlighter m_Style;
     // The marks of the word-only modes, worked out on a worker for each

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int32_t kTrailVersion = 1;
+// A trail with marks taken off by the writer's commands.
+constexpr int32_t kTrailVersionTakingOff = 2;
 // Texts are at most this long (the editor's positions are 32-bit).
 constexpr int64_t kMaxLength = int64_t(1) << 30;
 
@@ -31,6 +33,24 @@ void joinRuns(std::vector<Run>& runs)
     runs.swap(joined);
 }
 
+// Takes [from, to) off the runs; what was marked there goes to cut.
+void cutRuns(std::vector<Run>& runs, int32_t from, int32_t to, std::vector<Run>& cut)
+{
+    std::vector<Run> kept;
+    for (const Run& r : runs) {
+        if (r.end <= from || r.start >= to) {
+            kept.push_back(r);
+            continue;
+        }
+        if (r.start < from)
+            kept.push_back({r.start, from});
+        cut.push_back({std::max(r.start, from), std::min(r.end, to)});
+        if (r.end > to)
+            kept.push_back({to, r.end});
+    }
+    runs.swap(kept);
+}
+
 } // namespace
 
 void MarkTrail::Start(int length, int lines)
@@ -41,6 +61,7 @@ void MarkTrail::Start(int length, int lines)
     m_length = length;
     m_text.clear();
     m_lines.clear();
+    m_off.clear();
 }
 
 void MarkTrail::Stop()
@@ -48,12 +69,13 @@ void MarkTrail::Stop()
     m_on = false;
     m_text = {};
     m_lines = {};
+    m_off = {};
 }
 
 std::string MarkTrail::Save() const
 {
     tw::ArchiveWriter out;
-    out.writeI32(kTrailVersion);
+    out.writeI32(m_off.empty() ? kTrailVersion : kTrailVersionTakingOff);
     out.writeI32(m_startLength);
     out.writeI32(m_startLines);
     out.writeI32(int32_t(m_text.size()));
@@ -66,6 +88,17 @@ std::string MarkTrail::Save() const
         out.writeU8(step.kind);
         out.writeI32(step.line);
     }
+    if (!m_off.empty()) {
+        out.writeI32(int32_t(m_off.size()));
+        for (const OffStep& step : m_off) {
+            out.writeU8(step.kind);
+            out.writeI32(step.afterText);
+            out.writeI32(step.afterLines);
+            out.writeI32(step.id);
+            out.writeI32(step.from);
+            out.writeI32(step.to);
+        }
+    }
     return out.take();
 }
 
@@ -74,7 +107,8 @@ bool MarkTrail::Load(std::string_view bytes)
     MarkTrail read;
     try {
         tw::ArchiveReader in(bytes);
-        if (in.readI32() != kTrailVersion)
+        const int32_t version = in.readI32();
+        if (version != kTrailVersion && version != kTrailVersionTakingOff)
             return false;
         read.m_startLength = in.readI32();
         read.m_startLines = in.readI32();
@@ -93,6 +127,10 @@ bool MarkTrail::Load(std::string_view bytes)
         int64_t length = read.m_startLength;
         const int32_t changes = count(8);
         read.m_text.reserve(size_t(changes));
+        // The text's length after each count of changes: a range taken off
+        // must lie in the text as it was then.
+        std::vector<int64_t> lengths{length};
+        lengths.reserve(size_t(changes) + 1);
         for (int32_t i = 0; i < changes; ++i) {
             const int32_t position = in.readI32();
             const int32_t n = in.readI32();
@@ -101,6 +139,7 @@ bool MarkTrail::Load(std::string_view bytes)
             if (n > 0 ? position > length || length + n > kMaxLength : position - int64_t(n) > length)
                 return false;
             length += n;
+            lengths.push_back(length);
             read.m_text.push_back({position, n});
         }
         const int32_t steps = count(5);
@@ -111,6 +150,35 @@ bool MarkTrail::Load(std::string_view bytes)
             if (kind > LineStep::RemoveAll || line < 0 || line > kMaxLength)
                 return false;
             read.m_lines.push_back({LineStep::Kind(kind), line});
+        }
+        if (version == kTrailVersionTakingOff) {
+            // Without any, the trail is of the first version.
+            const int32_t offs = count(21);
+            if (offs == 0)
+                return false;
+            read.m_off.reserve(size_t(offs));
+            OffStep last{OffStep::Markers, 0, 0, 0, 0, 0};
+            for (int32_t i = 0; i < offs; ++i) {
+                OffStep step{};
+                const uint8_t kind = in.readU8();
+                step.afterText = in.readI32();
+                step.afterLines = in.readI32();
+                step.id = in.readI32();
+                step.from = in.readI32();
+                step.to = in.readI32();
+                if (kind > OffStep::Undone || step.afterText < last.afterText || step.afterText > changes ||
+                    step.afterLines < last.afterLines || step.afterLines > steps)
+                    return false;
+                step.kind = OffStep::Kind(kind);
+                const bool fits = kind == OffStep::Markers ? step.from >= 0 && step.from < step.to &&
+                                                                 step.to <= lengths[size_t(step.afterText)]
+                                  : kind == OffStep::Bookmark ? step.from >= 0 && step.from <= kMaxLength && step.to == 0
+                                                              : step.from == 0 && step.to == 0;
+                if (!fits)
+                    return false;
+                read.m_off.push_back(step);
+                last = step;
+            }
         }
         if (!in.atEnd())
             return false;
@@ -141,8 +209,11 @@ void MarkTrail::Inserting(int position, std::string_view bytes, const Around& ar
         return;
     const int32_t length = int32_t(bytes.size());
     // Typing in a row is one step: text inserted at the end of the text just
-    // inserted moves every mark as one insertion of both would.
-    if (!m_text.empty() && m_text.back().length > 0 && m_text.back().position + m_text.back().length == position)
+    // inserted moves every mark as one insertion of both would (unless marks
+    // were taken off in between).
+    const bool offSince = !m_off.empty() && m_off.back().afterText == int32_t(m_text.size());
+    if (!m_text.empty() && !offSince && m_text.back().length > 0 &&
+        m_text.back().position + m_text.back().length == position)
         m_text.back().length += length;
     else
         m_text.push_back({int32_t(position), length});
@@ -208,6 +279,32 @@ void MarkTrail::Removing(int position, std::string_view bytes, const Around& aro
         RemoveLine(line - 1);
 }
 
+void MarkTrail::TakeOff(const OffStep& step)
+{
+    if (!m_on)
+        return;
+    m_off.push_back(step);
+}
+
+void MarkTrail::MarkersTakenOff(int id, int from, int to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, m_length);
+    if (from < to)
+        TakeOff({OffStep::Markers, int32_t(m_text.size()), int32_t(m_lines.size()), id, from, to});
+}
+
+void MarkTrail::BookmarkTakenOff(int id, int line)
+{
+    if (line >= 0)
+        TakeOff({OffStep::Bookmark, int32_t(m_text.size()), int32_t(m_lines.size()), id, line, 0});
+}
+
+void MarkTrail::TakingOffUndone(int id)
+{
+    TakeOff({OffStep::Undone, int32_t(m_text.size()), int32_t(m_lines.size()), id, 0, 0});
+}
+
 void MarkTrail::MoveMarkers(std::vector<int32_t>& starts, std::vector<int32_t>& ends,
                             std::vector<int32_t>& kinds) const
 {
@@ -223,8 +320,34 @@ void MarkTrail::MoveMarkers(std::vector<int32_t>& starts, std::vector<int32_t>& 
     kinds.clear();
     for (auto& [kind, runs] : byKind) {
         joinRuns(runs);
-        for (const TextStep& step : m_text) {
+        // What each command took off, for its undo.
+        std::map<int32_t, std::vector<Run>> takenOff;
+        int32_t length = m_startLength;
+        size_t off = 0;
+        for (size_t i = 0; i <= m_text.size(); ++i) {
+            for (; off < m_off.size() && size_t(m_off[off].afterText) == i; ++off) {
+                const OffStep& o = m_off[off];
+                if (o.kind == OffStep::Markers) {
+                    std::vector<Run>& cut = takenOff[o.id];
+                    cut.clear();
+                    cutRuns(runs, o.from, o.to, cut);
+                } else if (o.kind == OffStep::Undone) {
+                    const auto taken = takenOff.find(o.id);
+                    if (taken == takenOff.end())
+                        continue;
+                    // The text is as it was when they were taken off.
+                    for (const Run& r : taken->second)
+                        if (r.start < length)
+                            runs.push_back({r.start, std::min(r.end, length)});
+                    takenOff.erase(taken);
+                    joinRuns(runs);
+                }
+            }
+            if (i == m_text.size())
+                break;
+            const TextStep& step = m_text[i];
             const int32_t p = step.position;
+            length += step.length;
             if (step.length > 0) {
                 const int32_t n = step.length;
                 for (Run& r : runs) {
@@ -259,7 +382,32 @@ void MarkTrail::MoveBookmarks(std::vector<int32_t>& lines) const
     for (int32_t line : lines)
         if (line >= 0 && line < m_startLines)
             moved.push_back(line);
-    for (const LineStep& step : m_lines) {
+    // The line each command took the bookmark off, for its undo.
+    std::map<int32_t, int32_t> takenOff;
+    size_t off = 0;
+    for (size_t i = 0; i <= m_lines.size(); ++i) {
+        for (; off < m_off.size() && size_t(m_off[off].afterLines) == i; ++off) {
+            const OffStep& o = m_off[off];
+            if (o.kind == OffStep::Bookmark) {
+                // The editor takes one bookmark off the line (two lines joined keep both).
+                const auto at = std::find(moved.begin(), moved.end(), o.from);
+                if (at == moved.end()) {
+                    takenOff.erase(o.id);
+                } else {
+                    moved.erase(at);
+                    takenOff[o.id] = o.from;
+                }
+            } else if (o.kind == OffStep::Undone) {
+                const auto taken = takenOff.find(o.id);
+                if (taken != takenOff.end()) {
+                    moved.push_back(taken->second);
+                    takenOff.erase(taken);
+                }
+            }
+        }
+        if (i == m_lines.size())
+            break;
+        const LineStep& step = m_lines[i];
         if (step.kind == LineStep::RemoveAll) {
             moved.clear();
             continue;

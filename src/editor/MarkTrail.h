@@ -12,7 +12,10 @@
 // - a line break inserted into a line moves the line's bookmark down with the
 //   text only when it goes in at the line's start;
 // - a line whose line break before it is removed brings its bookmark to the
-//   line it joins; removing the whole text removes every bookmark.
+//   line it joins; removing the whole text removes every bookmark;
+// - markers the writer took off a range (of every kind), and a bookmark taken
+//   off a line, go there too, and come back when that command is undone (the
+//   text is then as it was when the command took them).
 // Lines end at "\n", "\r\n" or a lone "\r", as the component counts them.
 // Each change is kept in a few bytes (a run of typing in one), and line
 // breaks as the line steps they make. No windows.
@@ -21,7 +24,12 @@
 // count of the text at the start, int32 count of changes and for each int32
 // position and int32 length (negative for a removal), int32 count of line
 // steps and for each a byte kind (0 a line comes in, 1 a line joins the one
-// before, 2 every line goes) and int32 line.
+// before, 2 every line goes) and int32 line. Version 2 (a trail with marks
+// taken off) goes on with int32 count (at least 1) of those and for each a
+// byte kind (0 markers off a range, 1 a bookmark off a line, 2 the command
+// undone), int32 count of changes and int32 count of line steps before it,
+// int32 id of the command, int32 start and int32 end of the range (the line
+// and 0 for a bookmark; 0 and 0 for an undo).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +64,13 @@ public:
     // removed from there.
     void Inserting(int position, std::string_view bytes, const Around& around);
     void Removing(int position, std::string_view bytes, const Around& around);
+    // The writer's command id took every marker off [from, to) of the text as
+    // it is now, or the bookmark off line: the marks given later lose theirs
+    // there too. A command done again (Redo) is given again with its id.
+    void MarkersTakenOff(int id, int from, int to);
+    void BookmarkTakenOff(int id, int line);
+    // The command id was undone: what it took of the marks given later comes back.
+    void TakingOffUndone(int id);
 
     // Markers given as parallel lists for the text at Start, taken as the
     // editor takes them then (a range starting past the end is dropped, one
@@ -76,8 +91,18 @@ private:
         enum Kind : uint8_t { Insert, Remove, RemoveAll } kind;
         int32_t line;   // Insert: a line comes in before this one; Remove: this one joins the one before
     };
+    // Marks taken off by a command of the writer's, or such a command undone,
+    // after the first afterText changes and afterLines line steps.
+    struct OffStep {
+        enum Kind : uint8_t { Markers, Bookmark, Undone } kind;
+        int32_t afterText;
+        int32_t afterLines;
+        int32_t id;
+        int32_t from, to;   // Markers: the range; Bookmark: the line in from
+    };
     void InsertLine(int line, bool atLineStart);
     void RemoveLine(int line);
+    void TakeOff(const OffStep& step);
 
     bool m_on = false;
     int m_startLength = 0;
@@ -85,4 +110,5 @@ private:
     int m_length = 0;
     std::vector<TextStep> m_text;
     std::vector<LineStep> m_lines;
+    std::vector<OffStep> m_off;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "items/TraitsItemList.h"
@@ -87,9 +88,7 @@ bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const T
                                    [&](const TraitsItem& t) { return t.text == tag.text; });
     if (same == list.items.end())
         return true;
-    const bool plain = same->linkId == 0 && tag.linkId == 0;
-    if (same->note == tag.note && same->extra1 == tag.extra1 && same->extra2 == tag.extra2 &&
-        (!plain || same->color == tag.color))
+    if (SameTagContents(*same, tag))
         return true;
     return tw::ui::messageBox(parent,
                               QStringLiteral("There is already a tag \"%1\" here, with a colour, action or text of "
@@ -97,6 +96,81 @@ bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const T
                                   .arg(tag.text),
                               QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2,
                               {QStringLiteral("Replace it"), QStringLiteral("Keep it")}) == tw::ui::IDYES;
+}
+
+bool SameTagContents(const TraitsItem& a, const TraitsItem& b)
+{
+    const bool plain = a.linkId == 0 && b.linkId == 0;
+    return a.note == b.note && a.extra1 == b.extra1 && a.extra2 == b.extra2 && (!plain || a.color == b.color);
+}
+
+namespace {
+
+bool sameTagName(const QString& a, const QString& b)
+{
+    return a.trimmed() == b.trimmed();   // as TakenTagName: spaces do not tell them apart
+}
+
+const TraitsItem* findTag(const std::vector<TraitsItem>& tags, const QString& name)
+{
+    const auto at = std::find_if(tags.begin(), tags.end(), [&](const TraitsItem& t) { return sameTagName(t.text, name); });
+    return at == tags.end() ? nullptr : &*at;
+}
+
+} // namespace
+
+void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& shown, const TraitsItemList& read,
+                        const QString& metaPath, QWidget* parent)
+{
+    const std::vector<TraitsItem> writers = tags.items;
+    // The writer's own: a tag not shown as it is now.
+    const auto own = [&](const TraitsItem& tag) {
+        const TraitsItem* was = findTag(shown, tag.text);
+        return !was || !SameTagContents(*was, tag);
+    };
+    std::vector<TraitsItem> merged;
+    std::vector<const TraitsItem*> placed;
+    QStringList renamed;
+    for (const TraitsItem& file : read.items) {
+        // Taken away by the writer from what was shown.
+        if (findTag(shown, file.text) && !findTag(writers, file.text))
+            continue;
+        const TraitsItem* mine = findTag(writers, file.text);
+        if (!mine || !own(*mine) || SameTagContents(*mine, file)) {
+            merged.push_back(mine && own(*mine) ? *mine : file);
+            if (mine)
+                placed.push_back(mine);
+            continue;
+        }
+        // Two of one name: the writer's keeps it, the file's takes a free one.
+        merged.push_back(*mine);
+        placed.push_back(mine);
+        TraitsItem kept = file;
+        const QString base = file.text.trimmed();
+        for (int n = 2;; ++n) {
+            kept.text = QStringLiteral("%1 (%2)").arg(base).arg(n);
+            if (!findTag(merged, kept.text) && !findTag(writers, kept.text) && !findTag(read.items, kept.text))
+                break;
+        }
+        renamed << QStringLiteral("\"%1\", the side file's \"%2\"").arg(kept.text, base);
+        merged.push_back(kept);
+    }
+    // Added by the writer; shown tags left as they were are stand-ins.
+    for (const TraitsItem& mine : writers)
+        if (own(mine) && std::find(placed.begin(), placed.end(), &mine) == placed.end())
+            merged.push_back(mine);
+    tags.RemoveAll();
+    for (const TraitsItem& tag : merged)
+        tags.AppendItem(&tag);
+    tags.modified = 1;
+    if (!renamed.isEmpty())
+        tw::ui::notice(parent,
+                       QStringLiteral("The side file could be read again:\n%1\n\nIt holds smart tags named as "
+                                      "ones added while it could not be read, with another action or text. Both "
+                                      "are kept: the ones added keep their names, and the side file's are now "
+                                      "named:\n%2")
+                           .arg(QDir::toNativeSeparators(metaPath), renamed.join(QStringLiteral("\n"))),
+                       tw::ui::MB_ICONINFORMATION);
 }
 
 void BuildProjectTags(ProjectHost& host, TraitsItemList& out)

@@ -7,6 +7,7 @@
 // (the palette touches files; the search touches records).
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,22 @@ void SaveTimeColors(TraitsItemList& palette);
 // follows its document). Else the writer is asked over parent, "Keep it" (No)
 // the default, and true only for "Replace it".
 bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const TraitsItem& tag);
+// Whether two tags of one name hold the same: the action, the trigger, the
+// parameter, and the colour of a tag linked to nothing.
+bool SameTagContents(const TraitsItem& a, const TraitsItem& b);
+
+// The smart tags of a side file that reads whole at last, after its document
+// showed shown in their place (stand-ins: never stored as the writer's) and
+// the writer made tags of them. What the writer did wins tag by tag: a tag
+// taken away from what was shown goes, one added or set (a tag not shown as
+// it is) stays; every other tag of the file stays as the file has it, in its
+// order. Where the file holds a tag of the name of one the writer added or
+// set, with other contents, neither is lost: the writer's keeps the name, the
+// file's is kept beside it under a free one ("Anna (2)"), and one notice over
+// parent says so, naming the side file at metaPath. tags then holds the merge,
+// modified. Names are compared as TakenTagName compares them.
+void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& shown, const TraitsItemList& read,
+                        const QString& metaPath, QWidget* parent);
 
 // Why the tag at index of list (-1: a new one) cannot be named name: a blank
 // name, or the name of another of its tags (two tags of one name could not be

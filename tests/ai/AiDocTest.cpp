@@ -1,5 +1,7 @@
 // The chat document's side file, its registry defaults and its saving.
 #include <cstring>
+#include <optional>
+#include <tuple>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -283,14 +285,98 @@ TEST_F(ChatDocument, OpensOnlyLowerCaseChatFilesAndOffersTheTitleForExport)
     EXPECT_EQ(tw::CAiDoc::ExportFileName(QString(300, 'x')).size(), 256);
 }
 
-TEST_F(ChatDocument, ChangingOnlyTheServerKindLeavesTheChatUnmodified)
+// Each field of the server the writer sets, alone, is a change of the chat:
+// saved, the chat opens again on it. The same server set again changes nothing.
+TEST_F(ChatDocument, EachServerFieldChangedAloneIsStored)
 {
+    const struct {
+        const char* what;
+        QString url, key, model;
+        int kind;
+    } cases[] = {
+        {"the address", "http://127.0.0.1:5001", "k", "m", tw::kApiOllama},
+        {"the key", "http://127.0.0.1:5000", "k2", "m", tw::kApiOllama},
+        {"the model", "http://127.0.0.1:5000", "k", "m2", tw::kApiOllama},
+        {"the kind", "http://127.0.0.1:5000", "k", "m", tw::kApiLmStudio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("server/c.chat", "");
+        QFile::remove(tw::CAiDoc::MetaPath(path));
+        {
+            tw::CAiDoc first;
+            ASSERT_TRUE(first.OnOpenDocument(path));
+            first.SetServer("http://127.0.0.1:5000", "k", "m", tw::kApiOllama);
+            ASSERT_TRUE(first.SaveModified(nullptr));
+        }
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetServer("http://127.0.0.1:5000", "k", "m", tw::kApiOllama);
+        EXPECT_FALSE(doc.IsModified());
+        doc.SetServer(c.url, c.key, c.model, c.kind);
+        EXPECT_EQ(tw::Settings::getInt("Settings", "Current_APItype", 3), c.kind);
+        EXPECT_TRUE(doc.IsModified());
+        QString error;
+        ASSERT_TRUE(doc.SaveModified(&error)) << error.toStdString();
+        tw::CAiDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(back.m_ApiUrl, c.url);
+        EXPECT_EQ(back.m_ApiKey, c.key);
+        EXPECT_EQ(back.m_Model, c.model);
+        EXPECT_EQ(back.m_ApiType, c.kind);
+    }
+}
+
+// A smart tag the writer adds while the side file cannot be read, of the name
+// of one the side file holds with another action, does not give way to that
+// one: once the disk answers both are stored, the writer's under its name and
+// the side file's under a free one, and the writer is told.
+TEST_F(ChatDocument, ASameNamedTagOfASideFileReadAgainIsKeptBesideTheWritersAndSaid)
+{
+    const QString path = dir.write("chats/c.chat", "");
+    const QString meta = tw::CAiDoc::MetaPath(path);
+    const auto tag = [](const QString& name, int action, const QString& parameter) {
+        TraitsItem t;
+        t.text = name;
+        t.color = TraitsItemList::kUserTagColor;
+        t.extra1 = action;
+        t.note = parameter;
+        return t;
+    };
+    {
+        tw::CAiDoc first;
+        ASSERT_TRUE(first.OnOpenDocument(path));
+        const TraitsItem page = tag("Anna", 2, "https://anna.example/");   // "Open Web Page"
+        first.m_Tags.AppendItem(&page);
+        ASSERT_TRUE(first.OnSaveDocument(path, nullptr));
+    }
+    twtest::MessageBoxRecorder boxes;
     tw::CAiDoc doc;
-    doc.SetServer("", "", "", 1);
-    EXPECT_EQ(tw::Settings::getInt("Settings", "Current_APItype", 3), 1);
-    EXPECT_FALSE(doc.IsModified());
-    doc.SetServer("http://127.0.0.1:5000", "", "", 1);
-    EXPECT_TRUE(doc.IsModified());
+    std::optional<twtest::FailingReads> failing(std::in_place, meta);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.SideFileUnread());
+    const TraitsItem text = tag("Anna", 1, "Anna Karenina");   // "Enter Text at cursor"
+    doc.m_Tags.AppendItem(&text);
+    QString error;
+    EXPECT_FALSE(doc.SaveModified(&error));
+    EXPECT_TRUE(error.contains("stored with the next save once the side file can be read")) << error.toStdString();
+    failing.reset();
+
+    const size_t before = boxes.requests().size();
+    ASSERT_TRUE(doc.SaveModified(&error)) << error.toStdString();
+    ASSERT_EQ(boxes.requests().size(), before + 1);
+    EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(meta)) &&
+                boxes.lastText().contains("\"Anna (2)\""))
+        << boxes.lastText().toStdString();
+    tw::CAiDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    std::vector<std::tuple<QString, int, QString>> tags;
+    for (const TraitsItem& t : back.m_Tags.items)
+        tags.emplace_back(t.text, t.extra1, t.note);
+    EXPECT_EQ(tags, (std::vector<std::tuple<QString, int, QString>>{
+                        {"Anna", 1, "Anna Karenina"},
+                        {"Anna (2)", 2, "https://anna.example/"},
+                    }));
 }
 
 TEST_F(ChatDocument, AFailedSaveKeepsTheChatModifiedAndSaysWhy)

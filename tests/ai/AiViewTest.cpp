@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QDir>
@@ -265,6 +266,71 @@ TEST_F(ChatView, ARestoredCopyOfAChatWhoseSideFileWasNotReadKeepsItsTags)
     for (const TraitsItem& t : back.m_Tags.items)
         tags << t.text;
     EXPECT_EQ(tags, (QStringList{QStringLiteral("ChatTag"), QStringLiteral("Chat2")}));
+}
+
+// A recovery copy of a chat whose side file could not be read holds the
+// settings the writer changed and the ones shown in the side file's place:
+// restored, each setting the writer changed is stored as the writer set it and
+// every other one as the side file holds it, whether the disk gives the side
+// file at the restore or only at a later save.
+TEST_F(ChatView, ARestoredCopyOfAChatWhoseSideFileWasNotReadKeepsBothSidesSettings)
+{
+    for (const bool failingAtRestore : {false, true}) {
+        SCOPED_TRACE(failingAtRestore ? "the disk answers after the restore" : "the disk answers at the restore");
+        twtest::TempDir files;
+        const QString path = files.write("chats/c.chat", "[###User:]Hello");
+        const QString meta = tw::CAiDoc::MetaPath(path);
+        {
+            tw::CAiDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+            doc.m_Tags.AddItem(QStringLiteral("ChatTag"), 0xE5E0D8, 0, 0, 0);
+            doc.m_Model = "disk-model";
+            doc.m_FontSize = 17;
+            ASSERT_TRUE(doc.OnSaveDocument(path, nullptr));
+        }
+        twtest::MessageBoxRecorder boxes;
+        tw::recovery::Copy copy;
+        {
+            tw::CAiView view;
+            {
+                const twtest::FailingReads failing(meta);
+                ASSERT_TRUE(view.OpenDocument(path));
+            }
+            ASSERT_TRUE(view.GetDocument()->SideFileUnread());
+            view.GetDocument()->m_FontSize = 21;
+            view.GetDocument()->m_Tags.AddItem(QStringLiteral("Chat2"), 0xE5E0D8, 0, 0, 0);
+            view.m_Transcript.AppendText(" more");
+            view.GetDocument()->m_bModified = 1;
+            std::vector<tw::recovery::File> copied;
+            ASSERT_TRUE(view.CaptureRecoveryCopy(copied));
+            copy.files = copied;
+            ASSERT_TRUE(tw::recovery::finishCopy(copy, nullptr));
+            view.GetDocument()->m_bModified = 0;   // the program was killed: nothing saved
+            view.m_Transcript.SetModified(false);
+        }
+        const QString restored = tw::recovery::RecoveryStore::ExtractCopy(copy, files.file("restoring"),
+                                                                          QStringLiteral("recovered"), nullptr);
+        ASSERT_FALSE(restored.isEmpty());
+        tw::CAiView view;
+        {
+            std::optional<twtest::FailingReads> failing;
+            if (failingAtRestore)
+                failing.emplace(meta);
+            ASSERT_TRUE(view.OpenDocument(path));
+            QString error;
+            ASSERT_TRUE(view.RestoreRecoveryCopy(restored, &error)) << error.toStdString();
+            EXPECT_EQ(view.GetDocument()->SideFileUnread(), failingAtRestore);
+        }
+        ASSERT_TRUE(view.SaveModified());
+        EXPECT_FALSE(view.GetDocument()->SideFileUnread());
+        tw::CAiDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(back.m_FontSize, 21);
+        EXPECT_EQ(back.m_Model, "disk-model");
+        QStringList tags;
+        back.m_Tags.AppendTextsTo(tags);
+        EXPECT_EQ(tags, (QStringList{QStringLiteral("ChatTag"), QStringLiteral("Chat2")}));
+    }
 }
 
 // A chat whose side file the disk did not give is saved all the same: the

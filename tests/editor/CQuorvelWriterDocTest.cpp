@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "items/GoldenBytes.h"
 #include "items/SideFile.h"
 #include "editor/ManuscriptEditorLink.h"
+#include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "support/FailingReads.h"
 #include "support/KillPoints.h"
@@ -772,7 +774,8 @@ TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainIsStoredWithWhatTheWriterSe
 // markers and bookmarks for the text as it was opened: they are stored where
 // the text they marked went, exactly where the editor would have moved them
 // had the side file been read at the opening (marks the writer set meanwhile
-// keep their own places).
+// keep their own places), and markers the writer took off a range meanwhile
+// are taken off the side file's there too (back when that is undone).
 TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainHasItsMarksMovedWithTheWritersChanges)
 {
     MetaFields f;
@@ -794,6 +797,14 @@ TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainHasItsMarksMovedWithTheWrit
         };
     };
     const Edit undo = [](CQuorvelWriterView& v) { v.GetCtrl()->SendScintilla(S::SCI_UNDO); };
+    const Edit redo = [](CQuorvelWriterView& v) { v.GetCtrl()->SendScintilla(S::SCI_REDO); };
+    // "Remove Marker" over [from, to).
+    const auto takeMarkersOff = [](int from, int to) -> Edit {
+        return [from, to](CQuorvelWriterView& v) {
+            select(v, from, to);
+            v.OnCommand(CQuorvelWriterView::ID_REMOVE_MARKER);
+        };
+    };
     const Edit replaceAll = [](CQuorvelWriterView& v) {
         v.GetCtrl()->SendScintilla(S::SCI_SELECTALL);
         v.GetCtrl()->SendScintilla(S::SCI_REPLACESEL, 0UL, "Fresh words.\n");
@@ -817,6 +828,13 @@ TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainHasItsMarksMovedWithTheWrit
         {"several changes", {insert(0, "Prologue.\n"), remove(12, 20), insert(30, "X\nY"), remove(0, 4)}, &kText},
         {"a change undone", {insert(0, "Intro "), remove(20, 15), undo}, &kText},
         {"the whole text replaced", {replaceAll}, &kText},
+        {"markers taken off a range", {takeMarkersOff(4, 24)}, &kText},
+        {"a line typed, then markers taken off", {insert(0, "A new line.\n"), takeMarkersOff(20, 45)}, &kText},
+        {"markers taken off, then text typed into the range", {takeMarkersOff(0, 24), insert(5, "ee")}, &kText},
+        {"markers taken off and undone", {takeMarkersOff(4, 24), undo}, &kText},
+        {"markers taken off, undone and redone", {takeMarkersOff(4, 24), undo, redo}, &kText},
+        {"markers taken off over a removal undone",
+         {remove(30, 10), takeMarkersOff(0, 30), insert(2, "x"), undo, undo, undo}, &kText},
         {"a long chapter with a line typed at the start", {insert(0, "A new line.\n")}, &longChapter},
     };
     twtest::MessageBoxRecorder boxes;
@@ -834,6 +852,136 @@ TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainHasItsMarksMovedWithTheWrit
             e(*view);
         expectSavedWith(std::move(view), expected);
     }
+}
+
+// While the side file cannot be read, the chapter shows the default view
+// settings in place of its own. Once the disk answers, each setting the writer
+// changed meanwhile is stored as the writer set it, and each one left alone as
+// the side file holds it, and the chapter shows them.
+TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainKeepsEachViewSettingTheWriterLeftAlone)
+{
+    MetaFields f;
+    f.highlight = 3;
+    f.spelling = 2;
+    f.zoom = 4;
+    const std::string side = metaBytes(f);
+    using Change = std::function<void(CQuorvelWriterView&)>;
+    const struct {
+        const char* what;
+        Change change;
+        int highlight, spelling, zoom;
+    } cases[] = {
+        {"none changed", [](CQuorvelWriterView&) {}, 3, 2, 4},
+        {"highlighting chosen", [](CQuorvelWriterView& v) { v.OnCommand(CQuorvelWriterView::ID_HIGHLIGHT_ADVERBS); },
+         5, 2, 4},
+        {"spelling turned off", [](CQuorvelWriterView& v) { v.OnCommand(CQuorvelWriterView::ID_SPELLING_UNDERLINE); },
+         3, 0, 4},
+        {"zoomed in", [](CQuorvelWriterView& v) { v.OnCommand(CQuorvelWriterView::ID_ZOOM_IN); }, 3, 2, 1},
+    };
+    twtest::MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        OpenView view = openWithoutItsSideFile();
+        CQuorvelWriterDoc& doc = *view->GetDocument();
+        ASSERT_EQ((std::vector<int>{doc.m_HighlightMode, doc.m_SpellingMode, doc.m_Zoom}), (std::vector<int>{1, 1, 0}));
+        sci(*view, S::SCI_APPENDTEXT, 5, reinterpret_cast<long>(" Ten."));
+        c.change(*view);
+        ASSERT_TRUE(view->SaveDocument());
+        const std::vector<int> expected{c.highlight, c.spelling, c.zoom};
+        EXPECT_EQ((std::vector<int>{doc.m_HighlightMode, doc.m_SpellingMode, doc.m_Zoom}), expected);
+        EXPECT_EQ(sci(*view, S::SCI_GETZOOM), c.zoom);
+        EXPECT_EQ(view->GetCommandState(CQuorvelWriterView::ID_SPELLING_PAINT).checked, c.spelling == 2);
+        view.reset();
+        OpenView stored = open(path);
+        const CQuorvelWriterDoc& back = *stored->GetDocument();
+        EXPECT_EQ((std::vector<int>{back.m_HighlightMode, back.m_SpellingMode, back.m_Zoom}), expected);
+    }
+}
+
+// A bookmark the writer takes off a line while the side file cannot be read
+// takes the side file's bookmark off that line too, once the disk answers;
+// undone, both are back.
+TEST_F(ManuscriptDocTest, ABookmarkTakenOffWhileTheSideFileIsKeptIsTakenOffTheSideFilesLineToo)
+{
+    MetaFields f;
+    f.bookmarks = {1, 2};
+    const std::string side = metaBytes(f);
+    const auto toggleOnLine1 = [](CQuorvelWriterView& v) {
+        v.GoToPosition(17);
+        v.OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+    };
+    const struct {
+        const char* what;
+        int toggles;
+        bool undone;
+        std::vector<int32_t> lines;
+    } cases[] = {
+        {"set and taken off", 2, false, {2}},
+        {"set, taken off and undone", 2, true, {1, 2}},
+        {"set only", 1, false, {1, 2}},
+    };
+    twtest::MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        OpenView view = openWithoutItsSideFile();
+        ASSERT_TRUE(bookmarks(*view).empty());
+        for (int i = 0; i < c.toggles; ++i)
+            toggleOnLine1(*view);
+        if (c.undone)
+            sci(*view, S::SCI_UNDO);
+        expectSavedWith(std::move(view), {{}, c.lines});
+    }
+}
+
+// A smart tag the writer adds while the side file cannot be read, of the name
+// of one the side file holds with another action, does not take that one's
+// place: once the disk answers both are stored, the writer's under its name
+// and the side file's under a free one, and the writer is told.
+TEST_F(ManuscriptDocTest, ASameNamedTagOfAKeptSideFileIsKeptBesideTheWritersAndSaid)
+{
+    TraitsItemList fileTags;
+    fileTags.AddItem(QStringLiteral("Harbour"), TraitsItemList::kUserTagColor, 0, 0, 0);
+    fileTags.items[0].extra1 = 2;   // "Open Web Page"
+    fileTags.items[0].note = QStringLiteral("https://harbour.example/");
+    fileTags.AddItem(QStringLiteral("Mara"), TraitsItemList::kUserTagColor, 0, 0, 0);
+    tw::ArchiveWriter block;
+    fileTags.Write(block);
+    MetaFields f;
+    f.tagText = fileTags.GetItemsAsCommaList();
+    f.tagBlock = block.take();
+    dir.write(QStringLiteral("Texts/Chapter 1.meta"), metaBytes(f));
+
+    twtest::MessageBoxRecorder boxes;
+    OpenView view = openWithoutItsSideFile();
+    const size_t before = boxes.requests().size();
+    CQuorvelWriterDoc& doc = *view->GetDocument();
+    ASSERT_EQ(doc.m_Tags.GetSize(), 0);
+    TraitsItem mine;
+    mine.text = QStringLiteral("Harbour");
+    mine.color = TraitsItemList::kUserTagColor;
+    mine.extra1 = 1;   // "Enter Text at cursor"
+    mine.note = QStringLiteral("Harbour Lights");
+    doc.m_Tags.AppendItem(&mine);
+    ASSERT_TRUE(view->SaveDocument());
+
+    const std::vector<QString> said = textsOf(boxes, before);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(metaPath)) && said[0].contains("\"Harbour (2)\""))
+        << said[0].toStdString();
+    view.reset();
+    OpenView stored = open(path);
+    std::vector<std::tuple<QString, int, QString>> tags;
+    for (const TraitsItem& t : stored->GetDocument()->m_Tags.items)
+        tags.emplace_back(t.text, t.extra1, t.note);
+    EXPECT_EQ(tags, (std::vector<std::tuple<QString, int, QString>>{
+                        {"Harbour", 1, "Harbour Lights"},
+                        {"Harbour (2)", 2, "https://harbour.example/"},
+                        {"Mara", 0, ""},
+                    }));
 }
 
 // A damaged side file is kept aside under a name of its own, as it was, and

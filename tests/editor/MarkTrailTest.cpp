@@ -40,10 +40,11 @@ std::string randomBytes(std::mt19937& random, int most)
 } // namespace
 
 // A text with lines ending in "\n", "\r\n" and a lone "\r", marked at random,
-// goes through random insertions, removals (the whole text too), undos and
-// redos; each round the editor's own marks are compared with the marks the
-// trail moves from the text it started on, and with those a copy of the trail
-// stored and read back moves.
+// goes through random insertions, removals (the whole text too), markers
+// taken off a range, bookmarks taken off a line, undos and redos; each round
+// the editor's own marks are compared with the marks the trail moves from the
+// text it started on, and with those a copy of the trail stored and read back
+// moves.
 TEST(MarkTrailTest, MovesMarksAsTheEditorMovesItsOwn)
 {
     twtest::MessageBoxRecorder boxes;
@@ -71,8 +72,19 @@ TEST(MarkTrailTest, MovesMarksAsTheEditorMovesItsOwn)
         std::string done;
         for (int edit = 0; edit < 20; ++edit) {
             const int n = int(sci(view, S::SCI_GETLENGTH));
-            const int what = std::uniform_int_distribution<int>(0, 9)(random);
-            if (what < 4 || n == 0) {
+            const int what = std::uniform_int_distribution<int>(0, 11)(random);
+            if (what == 10 && n > 0) {
+                const int at = std::uniform_int_distribution<int>(0, n - 1)(random);
+                const int to = std::uniform_int_distribution<int>(at + 1, n)(random);
+                done += " markers off " + std::to_string(at) + "-" + std::to_string(to);
+                select(view, at, to);
+                view.OnCommand(CQuorvelWriterView::ID_REMOVE_MARKER);
+            } else if (what == 11 && n > 0) {
+                const int line = std::uniform_int_distribution<int>(0, int(sci(view, S::SCI_GETLINECOUNT)) - 1)(random);
+                done += " bookmark off " + std::to_string(line);
+                view.GetCtrl()->SendScintilla(S::SCI_GOTOLINE, static_cast<unsigned long>(line));
+                view.OnCommand(CQuorvelWriterView::ID_DELETE_BOOKMARK);
+            } else if (what < 4 || n == 0) {
                 const int at = std::uniform_int_distribution<int>(0, n)(random);
                 const std::string bytes = randomBytes(random, 5);
                 done += " insert " + std::to_string(at);

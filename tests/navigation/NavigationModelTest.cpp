@@ -1,11 +1,12 @@
 // The window-free parts of project navigation: tab colours, the project's
 // document list, the pale random colours, reading items as text and the
-// choices of the title dialog.
+// choices of the title dialog, and the smart tags of a side file read again.
 #include <gtest/gtest.h>
 
 #include "items/TraitsItemList.h"
 #include "navigation/DocumentLists.h"
 #include "navigation/ItemText.h"
+#include "navigation/SmartTagRules.h"
 #include "navigation/TabColors.h"
 #include "navigation/TitleChoices.h"
 #include "platform/FileIO.h"
@@ -182,4 +183,88 @@ TEST(TitleChoices, ListTheFilesAndSelectTheProjectsChoice)
     EXPECT_EQ(a.entries, (QStringList{"Ilsa Morrow", "Noir"}));
     EXPECT_EQ(a.selected, 1);
     EXPECT_EQ(AssistantChoices({"Noir.ast"}, "noir.ast").selected, -1);   // exact names only
+}
+
+namespace {
+
+struct Tag {
+    QString name;
+    int action = 0;   // 1 "Enter Text at cursor", 2 "Open Web Page"
+    QString parameter;
+    friend bool operator==(const Tag&, const Tag&) = default;
+    friend void PrintTo(const Tag& t, std::ostream* os)
+    {
+        *os << t.name.toStdString() << "/" << t.action << "/" << t.parameter.toStdString();
+    }
+};
+
+std::vector<TraitsItem> itemsOf(const std::vector<Tag>& tags)
+{
+    std::vector<TraitsItem> items;
+    for (const Tag& t : tags) {
+        TraitsItem item;
+        item.text = t.name;
+        item.color = TraitsItemList::kUserTagColor;
+        item.extra1 = t.action;
+        item.note = t.parameter;
+        items.push_back(item);
+    }
+    return items;
+}
+
+} // namespace
+
+// The smart tags of a side file that reads whole at last, after the document
+// showed stand-ins in their place and the writer changed them: what the writer
+// added, set or took away wins; what the writer left alone is as the file has
+// it; a stand-in left as it was is not kept; two tags of one name with other
+// contents are both kept, the file's under a free name, and said.
+TEST(TagsReadAgain, KeepWhatEachSideHoldsAndSayWhereANameIsHeldTwice)
+{
+    const Tag annaText{"Anna", 1, "Anna Karenina"};
+    const Tag annaPage{"Anna", 2, "https://anna.example/"};
+    const Tag harbour{"Harbour", 2, "https://harbour.example/"};
+    const Tag gulls{"Gulls", 1, "gulls"};
+    const struct {
+        const char* what;
+        std::vector<Tag> shown, writers, file, merged;
+        QString said;   // in the notice; "" for none
+    } cases[] = {
+        {"a tag added, the file's kept", {}, {gulls}, {harbour}, {harbour, gulls}, ""},
+        {"the same tag on both sides is one", {}, {harbour}, {harbour, gulls}, {harbour, gulls}, ""},
+        {"one name, other contents: both kept", {}, {annaText}, {annaPage, gulls},
+         {annaText, {"Anna (2)", 2, "https://anna.example/"}, gulls}, "\"Anna (2)\", the side file's \"Anna\""},
+        {"the free name is free on both sides", {}, {annaText, {"Anna (3)", 1, "x"}},
+         {annaPage, {"Anna (2)", 1, "y"}},
+         {annaText, {"Anna (4)", 2, "https://anna.example/"}, {"Anna (2)", 1, "y"}, {"Anna (3)", 1, "x"}},
+         "\"Anna (4)\", the side file's \"Anna\""},
+        {"names differing in spaces only are one", {}, {{" Anna", 1, "Anna Karenina"}}, {annaPage},
+         {{" Anna", 1, "Anna Karenina"}, {"Anna (2)", 2, "https://anna.example/"}}, "Anna (2)"},
+        {"a stand-in left alone is not kept", {gulls}, {gulls}, {harbour}, {harbour}, ""},
+        {"a stand-in taken away takes the file's away", {gulls}, {}, {harbour, gulls}, {harbour}, ""},
+        {"a stand-in set anew is the writer's", {gulls}, {{"Gulls", 2, "https://gulls.example/"}}, {harbour, gulls},
+         {harbour, {"Gulls", 2, "https://gulls.example/"}, {"Gulls (2)", 1, "gulls"}}, "Gulls (2)"},
+        {"nothing read", {}, {annaText}, {}, {annaText}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::MessageBoxRecorder boxes;
+        TraitsItemList tags;
+        tags.items = itemsOf(c.writers);
+        TraitsItemList read;
+        read.items = itemsOf(c.file);
+        MergeTagsReadAgain(tags, itemsOf(c.shown), read, QStringLiteral("/texts/c.meta"), nullptr);
+        std::vector<Tag> merged;
+        for (const TraitsItem& t : tags.items)
+            merged.push_back({t.text, t.extra1, t.note});
+        EXPECT_EQ(merged, c.merged);
+        EXPECT_EQ(tags.modified, 1);
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(boxes.requests().empty());
+        } else {
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().contains(c.said) && boxes.lastText().contains(QStringLiteral("c.meta")))
+                << boxes.lastText().toStdString();
+        }
+    }
 }
