@@ -15,6 +15,7 @@
 #include "editor/TextReplace.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/SettingsGroup.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
@@ -281,10 +282,16 @@ void CQuorvelWriterView::OnReadabilitySettings()
     dlg.m_VeryHardThreshold = m_ReadVHard;
     if (assistants::runModal(dlg) != QDialog::Accepted)
         return;
+    // The two thresholds are one setting: stored together, and only what the
+    // writer changed (on top of what the file holds then).
+    std::vector<std::pair<QString, QVariant>> changed;
+    if (dlg.m_HardThreshold != m_ReadHard)
+        changed.emplace_back(QStringLiteral("ReadHard"), dlg.m_HardThreshold);
+    if (dlg.m_VeryHardThreshold != m_ReadVHard)
+        changed.emplace_back(QStringLiteral("ReadVHard"), dlg.m_VeryHardThreshold);
     m_ReadHard = dlg.m_HardThreshold;
     m_ReadVHard = dlg.m_VeryHardThreshold;
-    m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), m_ReadHard);
-    m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), m_ReadVHard);
+    tw::setSettingsTogether(QStringLiteral("Settings"), changed);
     if (m_HighlightMode == 7) {
         ScheduleRehighlight();
         m_Doc.SetModifiedFlag(true);

@@ -17,6 +17,7 @@
 #include <QSysInfo>
 
 #include "platform/FileIO.h"
+#include "platform/SettingsGroup.h"
 #include "platform/IniFile.h"
 
 namespace tw {
@@ -268,6 +269,26 @@ bool setValue(const QString& section, const QString& key, const QVariant& value,
     return reported(ok);
 }
 
+bool setValues(const QString& section, const std::vector<std::pair<QString, QVariant>>& values,
+               QString* error = nullptr)
+{
+    bool ok;
+    {
+        std::lock_guard g(lock());
+        ok = write(
+            [&](ini::Entries& entries) {
+                for (const auto& [key, value] : values) {
+                    QString stored;
+                    if (!find(entries, section, key, &stored))
+                        stored = fullKey(section, key);
+                    entries[stored] = value;
+                }
+            },
+            error);
+    }
+    return reported(ok);
+}
+
 QVariant value(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
@@ -440,6 +461,12 @@ bool SettingsForm::set(const QString& section, const QString& key, const QVarian
         return false;
     m_given[name] = value;
     return true;
+}
+
+bool setSettingsTogether(const QString& section, const std::vector<std::pair<QString, QVariant>>& values,
+                         QString* error)
+{
+    return values.empty() || setValues(section, values, error);
 }
 
 } // namespace tw
