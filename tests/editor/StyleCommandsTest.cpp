@@ -20,6 +20,7 @@
 #include "editor/EditorTestSupport.h"
 #include "language/PosLexicon.h"
 #include "platform/Settings.h"
+#include "support/KillPoints.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
 
@@ -148,6 +149,54 @@ TEST_F(StyleCommandsTest, ReadabilitySettingsShowTheGradeAndStoreTheThresholds)
     EXPECT_EQ(tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 0), 17);
     // A view opened afterwards starts with them.
     EXPECT_EQ(open("x")->m_ReadVHard, 17);
+}
+
+// The two reading-level thresholds set in one dialog are stored together: a
+// program killed at any moment of the store leaves both old or both new.
+TEST_F(StyleCommandsTest, ReadabilityThresholdsAreStoredTogether)
+{
+    const auto stored = [] {
+        return std::pair{tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 0),
+                         tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 0)};
+    };
+    const std::pair oldValues{12, 18};
+    const std::pair newValues{9, 25};
+    // The other tests start from the thresholds' defaults.
+    struct Forget {
+        ~Forget()
+        {
+            tw::Settings::remove(QStringLiteral("Settings"), QStringLiteral("ReadHard"));
+            tw::Settings::remove(QStringLiteral("Settings"), QStringLiteral("ReadVHard"));
+        }
+    } forget;
+    assistants::setModalHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CReadingLevelDlg&>(d);
+        dlg.m_HardThreshold = newValues.first;
+        dlg.m_VeryHardThreshold = newValues.second;
+        return int(QDialog::Accepted);
+    });
+    bool finished = false;
+    for (int n = 1; !finished; ++n) {
+        SCOPED_TRACE("killed before name change " + std::to_string(n));
+        ASSERT_LT(n, 40) << "the store never finished";
+        ASSERT_TRUE(tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), oldValues.first));
+        ASSERT_TRUE(tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), oldValues.second));
+        auto view = open("Abc def ghi.");
+        const std::string child = twtest::inChild(
+            [&] {
+                twtest::killBeforeNameChange(n);
+                view->OnCommand(V::ID_READABILITY_SETTINGS);
+                return std::string("stored");
+            },
+            {});
+        finished = child == "stored";
+        ASSERT_TRUE(finished || child.starts_with("the child ended by signal 9")) << child;
+        const std::pair now = stored();
+        EXPECT_TRUE(now == oldValues || now == newValues) << now.first << ", " << now.second;
+        if (finished) {
+            EXPECT_EQ(now, newValues);
+        }
+    }
 }
 
 // The commands that only read the word or the sentence at the caret leave the
