@@ -67,6 +67,16 @@ void CTitleEdit::ShowGivenText(const QString& t)
         selectAll();
 }
 
+void CTitleEdit::ShowCommandText(const QString& t, const QString& asRead)
+{
+    if (t == text())
+        return;
+    if (t.isEmpty() || (t == asRead.trimmed() && !givenTextShown()))
+        SetWindowText(t);
+    else
+        ShowGivenText(t);
+}
+
 void CTitleEdit::replaceGivenText(const QString& writers)
 {
     selectAll();

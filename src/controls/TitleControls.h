@@ -31,6 +31,12 @@ public:
     // a dead key or an input method, a paste, a drop), takes its place whole.
     // Any other text set in the field ends it.
     void ShowGivenText(const QString& text);
+    // Shows the text a command left for the field, whose text the command
+    // read as asRead: that text, trimmed at most, stays as it was (the
+    // writer's, or the given text); any other text is the program's, shown as
+    // given text (an empty one as none). For a field whose word the program
+    // also sets (a head word loaded, stepped or clicked to).
+    void ShowCommandText(const QString& text, const QString& asRead);
     bool givenTextShown() const { return !m_givenText.isEmpty() && text() == m_givenText; }
     void setBackgroundColor(COLORREF c);
 

@@ -22,6 +22,7 @@
 #include "platform/StorableWords.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
+#include "platform/UnreadFiles.h"
 
 namespace dicted {
 
@@ -357,7 +358,7 @@ void DictionaryEditorModel::OnSearch()
     m_SearchText = m_SearchText.trimmed();
     const std::string word = n8(m_SearchText);
     m_Graph.ClearHistory();
-    ShowEntries(word, 0);
+    const bool found = ShowEntries(word, 0) != 0;
     // The index place follows only a word spelt exactly as typed: "Big" and
     // "big" are different index words.
     const int place = m_WordIndex.FindExact(word);
@@ -365,6 +366,9 @@ void DictionaryEditorModel::OnSearch()
         m_IndexPosition = place;
         m_Status = QStringLiteral("Index %1/%2").arg(place).arg(m_WordIndex.GetSize());
     }
+    // A word the dictionary lacks shows a lone node: the status line says why.
+    if (!found && m_Dictionary && !m_SearchText.isEmpty())
+        m_Status = QStringLiteral("The Head Word: %1 doesn't exist yet. + Add Head Word adds it.").arg(m_SearchText);
 }
 
 void DictionaryEditorModel::setEntryCommandsEnabled(bool on)
@@ -1536,6 +1540,8 @@ int DictionaryEditorModel::writeDictionary(const QString& path)
     try {
         if (m_MainThesaurusMode) {
             saved = m_Dictionary->Save(path, &error);
+        } else if (m_Dictionary->ReadOfFileFailed(path)) {
+            error = tw::unreadFileReason(path);
         } else {
             tw::ArchiveWriter ar;
             m_Dictionary->Write(ar);

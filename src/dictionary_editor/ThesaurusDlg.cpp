@@ -185,7 +185,7 @@ void CThesaurusDlg::build()
     named(m_version, kVersionEdit);
     m_addDate = new QCheckBox(QStringLiteral("Add Date"), this);
     named(m_addDate, kAddDate);
-    m_search = new CColorEdit(this);
+    m_search = new CTitleEdit(this);
     m_search->setBackgroundColor(0xFFF5F2);
     named(m_search, kSearchEdit);
     m_list = new QListWidget(this);
@@ -500,7 +500,8 @@ void CThesaurusDlg::onGraphNotify(int index)
 
 void CThesaurusDlg::readControls()
 {
-    m_model.m_SearchText = m_search->text();
+    m_searchRead = m_search->text();
+    m_model.m_SearchText = m_searchRead;
     m_model.m_EntryText = fromWindowText(m_entry->toPlainText());
     m_model.m_KindIndex = m_kinds->currentIndex();
     m_model.m_FileName = m_fileName->text();
@@ -520,7 +521,7 @@ void CThesaurusDlg::writeControls()
         m_kinds->clear();
         m_kinds->addItems(m.m_KindTexts);
     }
-    m_search->setText(m.m_SearchText);
+    m_search->ShowCommandText(m.m_SearchText, m_searchRead);
     if (m_list->count() != m.m_ListLines.size() || [&] {
             for (int i = 0; i < m_list->count(); ++i)
                 if (m_list->item(i)->text() != m.m_ListLines[i])

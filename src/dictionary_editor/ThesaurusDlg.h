@@ -117,7 +117,11 @@ private:
     QLineEdit* m_description = nullptr;
     QLineEdit* m_version = nullptr;
     QCheckBox* m_addDate = nullptr;
-    CColorEdit* m_search = nullptr;
+    // The head-word box. A word the program puts there (a loaded dictionary's
+    // start word, a word stepped or clicked to) is its given text: the
+    // writer's first text replaces it whole (CTitleEdit::ShowCommandText).
+    CTitleEdit* m_search = nullptr;
+    QString m_searchRead;   // the box's text as the running command read it
     QListWidget* m_list = nullptr;
     QComboBox* m_kinds = nullptr;
     CColorWell* m_swatch = nullptr;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "controls/WordBubble.h"
 #include "controls/WordGraph.h"
 #include "core/UserDiffData.h"
@@ -41,7 +42,7 @@ CTraitsActionDlg::CTraitsActionDlg(QWidget* parent)
       m_graph(new CFroceDirectedGraph(this)),
       m_words(new CDrawWordwnd(this)),
       m_header(new CHeadStatic(QStringLiteral("Current Word"), this)),
-      m_edit(new QLineEdit(this)),
+      m_edit(new CTitleEdit(this)),
       m_find(itemdict::DialogButton(this, QStringLiteral("Find"), 1094)),
       m_root(itemdict::DialogButton(this, QStringLiteral("Go to Root"), 1015)),
       m_addEntry(itemdict::DialogButton(this, QStringLiteral("Add Entry"), 1075)),
@@ -55,6 +56,7 @@ CTraitsActionDlg::CTraitsActionDlg(QWidget* parent)
     m_words->setObjectName(QStringLiteral("words1017"));
     m_header->setObjectName(QStringLiteral("header1046"));
     m_edit->setObjectName(QStringLiteral("edit1001"));
+    m_edit->setBackgroundColor(0xFFFFFF);
     m_replace->setDefault(true);
     m_replace->setAutoDefault(true);
     m_graph->setMinimumSize(520, 330);
@@ -98,6 +100,11 @@ CTraitsActionDlg::CTraitsActionDlg(QWidget* parent)
 CTraitsActionDlg::~CTraitsActionDlg()
 {
     m_graph->StopLayout();
+}
+
+QLineEdit* CTraitsActionDlg::wordField() const
+{
+    return m_edit;
 }
 
 bool CTraitsActionDlg::LoadDictionary(const QString& fileName, QString* damage)
@@ -172,7 +179,10 @@ void CTraitsActionDlg::ShowWord(const QString& word)
 void CTraitsActionDlg::SetFieldText(const QString& text)
 {
     m_fieldText = text;
-    m_edit->setText(text);
+    if (text.isEmpty())
+        m_edit->SetWindowText(text);
+    else
+        m_edit->ShowGivenText(text);
 }
 
 bool CTraitsActionDlg::EntryNotAdded() const

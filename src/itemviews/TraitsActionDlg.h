@@ -17,6 +17,7 @@ namespace tw {
 class CDrawWordwnd;
 class CFroceDirectedGraph;
 class CHeadStatic;
+class CTitleEdit;
 
 class CTraitsActionDlg : public QDialog {
     Q_OBJECT
@@ -54,7 +55,7 @@ public:
     void OnReplaceInText();
     void OnGraphClicked();
 
-    QLineEdit* wordField() const { return m_edit; }
+    QLineEdit* wordField() const;
     QPushButton* addEntryButton() const { return m_addEntry; }
     QPushButton* deleteEntryButton() const { return m_deleteEntry; }
     CFroceDirectedGraph* graph() const { return m_graph; }
@@ -81,7 +82,10 @@ private:
     CFroceDirectedGraph* m_graph;
     CDrawWordwnd* m_words;
     CHeadStatic* m_header;
-    QLineEdit* m_edit;
+    // The word field. The word the dialog puts there (the shown head word,
+    // the selected word) is its given text: the writer's first text replaces
+    // it whole (SetFieldText).
+    CTitleEdit* m_edit;
     QPushButton* m_find;
     QPushButton* m_root;
     QPushButton* m_addEntry;

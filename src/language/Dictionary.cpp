@@ -119,13 +119,30 @@ int CDictionary::Load(const QString& path, QString* damage)
     return whole;
 }
 
+void CDictionary::NoteRead(const QString& path, bool whole)
+{
+    const QString name = QFileInfo(path).absoluteFilePath();
+    m_failedReads.removeAll(name);
+    if (!whole)
+        m_failedReads << name;
+}
+
+bool CDictionary::ReadOfFileFailed(const QString& path) const
+{
+    return m_failedReads.contains(QFileInfo(path).absoluteFilePath());
+}
+
 int CDictionary::LoadInstead(const QString& path)
 {
     CDictionary fresh;
     fresh.version = version;
     fresh.loaded = loaded;
-    if (fresh.LoadWhole(path) != 1)
+    if (fresh.LoadWhole(path) != 1) {
+        if (fresh.m_readFailed)
+            NoteRead(path, false);
         return 0;
+    }
+    NoteRead(path, true);
     // Read whole: it stands in for no file any more.
     m_standInFor.clear();
     m_unreadFor.Release();
@@ -569,8 +586,11 @@ int CDictionary::LoadWhole(const QString& path, QString* damage)
     m_readFailed = false;
     if (!bytes.Read(path)) {
         m_readFailed = QFileInfo(path).isFile();
+        if (m_readFailed)
+            NoteRead(path, false);
         return 0;
     }
+    NoteRead(path, true);
     // Parse into a fresh object and take its contents only when the whole file was read.
     CDictionary fresh;
     fresh.version = version;
@@ -598,6 +618,10 @@ int CDictionary::Save(const QString& path, QString* error)
             lang::ReportError(reason.left(1024));
         return 0;
     };
+    // A file its own read could not get is not written over, even while
+    // another reader holds its words (whose saves go on).
+    if (!IsStandIn() && ReadOfFileFailed(path))
+        return fail(tw::unreadFileReason(path));
     if (IsStandIn()) {
         // Never the stand-in itself: the file it stands for, as it is now,
         // with the writer's changes on top.
@@ -618,6 +642,7 @@ int CDictionary::Save(const QString& path, QString* error)
                                 .arg(QDir::toNativeSeparators(m_standInFor)));
             TakeOver(fresh);
         }
+        NoteRead(m_standInFor, true);
         EndStandIn();
     }
     tw::ArchiveWriter ar;

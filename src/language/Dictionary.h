@@ -69,6 +69,11 @@ public:
     // The last Load could not get the file's bytes from the disk (as against
     // a file that was read and found damaged): what the reader says of it.
     bool ReadFailed() const { return m_readFailed; }
+    // Its own read of the file at path could not get it from the disk, and
+    // it has not read it whole since: it does not write over that file (Save
+    // refuses, and so must a holder that writes it another way), even while
+    // another reader holds the file's words.
+    bool ReadOfFileFailed(const QString& path) const;
     // The writer changed the dictionary since it was last read or saved
     // (only known while it stands in, or keeps what it read).
     bool HasUnsavedChanges() const;
@@ -148,6 +153,10 @@ private:
     // by it since): another reader's failed read of it claims nothing.
     tw::WholeFileHold m_hold;
     bool m_readFailed = false;
+    // The files this dictionary's own reads could not get from the disk, not
+    // read whole since: it never writes over them, whoever else holds them.
+    QStringList m_failedReads;
+    void NoteRead(const QString& path, bool whole);
 };
 
 // Rewrites each "<#IMG:n>" of the text (any letter case) as "<#IMG:"

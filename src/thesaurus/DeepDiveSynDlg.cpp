@@ -13,6 +13,7 @@
 #include "controls/SmallControls.h"
 #include "controls/Statics.h"
 #include "controls/TabBar.h"
+#include "controls/TitleControls.h"
 #include "controls/WordBubble.h"
 #include "controls/WordGraph.h"
 #include "language/Dictionary.h"
@@ -51,13 +52,14 @@ constexpr Tab kTabs[] = {
 CDeepDiveSynDlg::CDeepDiveSynDlg(const DeepDiveRequest& request, QWidget* parent)
     : QDialog(parent), m_Graph(new tw::CFroceDirectedGraph(this)), m_WordPair(new tw::CDrawWordwnd(this)),
       m_FilterTabs(new tw::CNewTabBar(this)), m_Heading(new tw::CHeadStatic(this)),
-      m_SearchEdit(new QLineEdit(this)), m_HistoryEdit(new QLineEdit(this)),
+      m_SearchEdit(new tw::CTitleEdit(this)), m_HistoryEdit(new QLineEdit(this)),
       m_ReplaceButton(new QPushButton(QStringLiteral("Replace Under Cursor "), this)),
       m_CloseButton(new QPushButton(QStringLiteral("Close"), this))
 {
     setObjectName(QStringLiteral("DeepDiveSynDlg"));
     setWindowTitle(QStringLiteral("Synonyms Cloud"));
     m_SearchEdit->setObjectName(QStringLiteral("Search1012"));
+    m_SearchEdit->setBackgroundColor(0xFFFFFF);
     m_HistoryEdit->setObjectName(QStringLiteral("Trail1001"));
     m_Graph->setObjectName(QStringLiteral("Graph1026"));
     m_FilterTabs->setObjectName(QStringLiteral("Tabs1049"));
@@ -119,7 +121,7 @@ CDeepDiveSynDlg::CDeepDiveSynDlg(const DeepDiveRequest& request, QWidget* parent
     const int tab = m_Model.Open(request.presetFilter);
     if (tab >= 0)
         m_FilterTabs->SelectTabById(unsigned(tab));
-    m_SearchEdit->setText(tw::cp::fromCp1252(m_Model.m_InitialWord));
+    m_SearchEdit->ShowGivenText(tw::cp::fromCp1252(m_Model.m_InitialWord));
     if (!request.previousWord.isEmpty()) {
         m_Graph->m_history.append(request.previousWord);
         m_Graph->m_historyIds.push_back(0);
@@ -165,7 +167,7 @@ void CDeepDiveSynDlg::OnGraphClick(int node)
     const tw::Node& n = m_Graph->m_nodes[size_t(node)];
     const QString word = n.kind == 2 && !m_Graph->m_strClickedKey.isEmpty() ? m_Graph->m_strClickedKey : n.text;
     ShowWordGraph(word);
-    m_SearchEdit->setText(word);
+    m_SearchEdit->ShowGivenText(word);
 }
 
 void CDeepDiveSynDlg::OnTabChange()

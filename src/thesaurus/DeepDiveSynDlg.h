@@ -18,6 +18,7 @@ class CDrawWordwnd;
 class CFroceDirectedGraph;
 class CHeadStatic;
 class CNewTabBar;
+class CTitleEdit;
 } // namespace tw
 
 // What an opener hands the dialog.
@@ -50,7 +51,10 @@ public:
     tw::CDrawWordwnd* m_WordPair;
     tw::CNewTabBar* m_FilterTabs;
     tw::CHeadStatic* m_Heading;
-    QLineEdit* m_SearchEdit;
+    // The word the dialog puts in the search box (the word it opened on, a
+    // word clicked in the graph) is its given text: the writer's first text
+    // replaces it whole.
+    tw::CTitleEdit* m_SearchEdit;
     QLineEdit* m_HistoryEdit;
     QPushButton* m_ReplaceButton;
     QPushButton* m_CloseButton;

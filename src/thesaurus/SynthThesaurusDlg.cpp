@@ -13,6 +13,7 @@
 
 #include "assistants/Corpus.h"
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "controls/WordGraph.h"
 #include "core/UserDiffData.h"
 #include "itemviews/TraitsWnd.h"
@@ -142,7 +143,9 @@ CSynthThesaurusDlg::CSynthThesaurusDlg(QWidget* parent) : QDialog(parent)
     place(m_SaveUnknown, 83, 262, 126, 12);
     m_OpenButton = button(QStringLiteral("Open"), 209, 262, 35, 14);
     m_OpenButton->setEnabled(false);
-    m_SearchEdit = edit(334, 7, 240, 14);
+    m_SearchEdit = new tw::CTitleEdit(this);
+    m_SearchEdit->setBackgroundColor(0xFFFFFF);
+    place(m_SearchEdit, 334, 7, 240, 14);
     m_SearchEdit->setObjectName(QStringLiteral("search1002"));
     m_SearchButton = button(QStringLiteral("Search"), 585, 7, 69, 14);
     m_SearchButton->setAutoDefault(true);
@@ -196,7 +199,8 @@ void CSynthThesaurusDlg::UpdateData(bool save)
     if (save) {
         s.m_Description = m_DescriptionEdit->text();
         s.m_FirstEntry = m_FirstEntryEdit->text();
-        s.m_SearchText = m_SearchEdit->text();
+        m_SearchRead = m_SearchEdit->text();
+        s.m_SearchText = m_SearchRead;
         s.m_SortMode = std::max(0, m_SortCombo->currentIndex());
         s.m_DictionaryMode = std::max(0, m_ModeCombo->currentIndex());
         s.m_Depth = std::max(0, m_DepthCombo->currentIndex());
@@ -205,7 +209,7 @@ void CSynthThesaurusDlg::UpdateData(bool save)
         m_StatusEdit->setText(s.m_Status);
         m_DescriptionEdit->setText(s.m_Description);
         m_FirstEntryEdit->setText(s.m_FirstEntry);
-        m_SearchEdit->setText(s.m_SearchText);
+        m_SearchEdit->ShowCommandText(s.m_SearchText, m_SearchRead);
         m_SortCombo->setCurrentIndex(s.m_SortMode);
         m_ModeCombo->setCurrentIndex(s.m_DictionaryMode);
         m_DepthCombo->setCurrentIndex(s.m_Depth);
@@ -454,7 +458,7 @@ void CSynthThesaurusDlg::OnGraphClick(int node)
         m_Graph->PopHistory();   // back to the word shown before: it is added again as the root
     ShowEntryGraph(tw::cp::toCp1252(word));
     m_Synth.m_SearchText = word;
-    m_SearchEdit->setText(word);
+    m_SearchEdit->ShowGivenText(word);
 }
 
 void CSynthThesaurusDlg::OnDictionaryModeChange()

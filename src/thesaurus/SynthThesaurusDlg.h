@@ -19,6 +19,7 @@ namespace tw {
 class CFroceDirectedGraph;
 class CHeadStatic;
 class CHelpStatic;
+class CTitleEdit;
 } // namespace tw
 
 class CSynthThesaurusDlg : public QDialog {
@@ -68,7 +69,11 @@ public:
     QLineEdit* m_DescriptionEdit;
     QCheckBox* m_SaveUnknown;
     QPushButton* m_OpenButton;
-    QLineEdit* m_SearchEdit;
+    // A word the dialog puts in the search box (the first entry, a word
+    // clicked in the graph) is its given text: the writer's first text
+    // replaces it whole.
+    tw::CTitleEdit* m_SearchEdit;
+    QString m_SearchRead;   // the box's text as last read
     QPushButton* m_SearchButton;
     tw::CFroceDirectedGraph* m_Graph;
     QPushButton* m_DeepCleanButton;

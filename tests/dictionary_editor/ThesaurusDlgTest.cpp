@@ -13,6 +13,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QAction>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@
 #include "language/PosLexicon.h"
 #include "platform/UiHooks.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
 
 using namespace dicted;
 
@@ -417,4 +419,77 @@ TEST(ThesaurusDlg, ACloseDuringLookupWithIndexStopsTheCrawlFirstAndKeepsTheFile)
     }
     tw::Settings::setFile(QString());
     CUserDiffData::SetDocumentsRootForTesting(QString());
+}
+
+// The word the editor puts in the head-word box (the start word it opens on,
+// a word clicked in the graph) is its own: a click selects it whole, and the
+// writer's first text, however it comes, replaces it whole. A search for a
+// word the dictionary lacks says why in the status line.
+TEST(ThesaurusDlg, TheWritersFirstTextReplacesTheWordTheEditorPutInTheHeadWordBox)
+{
+    twtest::ensureApp();
+    const struct {
+        const char* how;
+        std::function<void(QLineEdit*)> bring;
+    } ways[] = {
+        {"typed", [](QLineEdit* e) { QTest::keyClicks(e, QStringLiteral("brave")); }},
+        {"dead key, then keys", [](QLineEdit* e) {
+             twtest::commitText(e, QStringLiteral("b"));
+             QTest::keyClicks(e, QStringLiteral("rave"));
+         }},
+        {"input method", [](QLineEdit* e) {
+             twtest::composeText(e, QStringLiteral("bra"));
+             twtest::commitText(e, QStringLiteral("brave"));
+         }},
+        {"pasted", [](QLineEdit* e) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("brave"));
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"dropped", [](QLineEdit* e) { twtest::dropText(e, QStringLiteral("brave")); }},
+    };
+    const struct {
+        const char* what;
+        QString word;
+        std::function<void(CThesaurusDlg&)> show;
+    } shown[] = {
+        {"the start word", QStringLiteral("traits"), [](CThesaurusDlg&) {}},
+        {"a word clicked in the graph", QStringLiteral("bold"),
+         [](CThesaurusDlg& dlg) {
+             tw::CFroceDirectedGraph* g = dlg.graph();
+             for (size_t i = 0; i < g->m_nodes.size(); ++i)
+                 if (g->m_nodes[i].text == "bold")
+                     emit g->notify(int(i), 0);
+         }},
+    };
+    for (const auto& s : shown) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(s.what) + ", " + way.how);
+            CDictionary dict;
+            dict.wordStore.AddEntry("traits", "bold, shy", 6, 0, 21);
+            dict.wordStore.AddEntry("bold", "daring", 4, 0, 21);
+            dict.description = "traits";
+            CThesaurusDlg dlg;
+            dlg.model().m_Dictionary = &dict;
+            dlg.model().m_FileName = "traits.dic";
+            dlg.model().m_AddDate = 0;
+            dlg.show();
+            s.show(dlg);
+            auto* box = qobject_cast<QLineEdit*>(dlg.control(kSearchEdit));
+            ASSERT_EQ(box->text(), s.word);
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, box->height() / 2));
+            EXPECT_EQ(box->selectedText(), s.word);
+            way.bring(box);
+            EXPECT_EQ(box->text(), QStringLiteral("brave"));
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(dlg.model().m_SearchText, QStringLiteral("brave"));
+            EXPECT_EQ(box->text(), QStringLiteral("brave"));
+            EXPECT_TRUE(dlg.model().m_Status.contains(QStringLiteral("brave doesn't exist yet")))
+                << dlg.model().m_Status.toStdString();
+            // The writer's own word stays theirs: more keys add to it.
+            QTest::keyClicks(box, QStringLiteral("ly"));
+            EXPECT_EQ(box->text(), QStringLiteral("bravely"));
+            dlg.model().m_Modified = 0;
+            dlg.reject();
+        }
+    }
 }

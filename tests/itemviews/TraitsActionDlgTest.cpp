@@ -3,6 +3,8 @@
 // user's folder, and refusing dictionary names that are not plain file names.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include "controls/WordGraph.h"
 #include "itemviews/ItemViewHooks.h"
 #include "itemviews/TraitsActionDlg.h"
+#include "support/TextEvents.h"
 
 using namespace tw;
 using itemviews_test::entriesOf;
@@ -83,6 +86,38 @@ TEST_F(UserDictionary, ResultFollowsClickedNodesAndTyping)
     EXPECT_EQ(dlg.m_strResult, "dark");
     dlg.OnGoToRoot();
     EXPECT_EQ(dlg.m_strShownWord, "mood");
+}
+
+// The word the dialog puts in its word field (the selected word it opens
+// on, a word clicked in the graph) is its own: the writer's first text,
+// however it comes, replaces it whole.
+TEST_F(UserDictionary, TheWritersFirstTextReplacesTheWordTheDialogPutInTheField)
+{
+    open("Gloomy");
+    const struct {
+        const char* how;
+        std::function<void(QLineEdit*)> bring;
+    } ways[] = {
+        {"typed", [](QLineEdit* e) { QTest::keyClicks(e, QStringLiteral("wry")); }},
+        {"input method", [](QLineEdit* e) {
+             twtest::composeText(e, QStringLiteral("w"));
+             twtest::commitText(e, QStringLiteral("wry"));
+         }},
+        {"dropped", [](QLineEdit* e) { twtest::dropText(e, QStringLiteral("wry")); }},
+    };
+    bool opened = true;
+    for (const auto& way : ways) {
+        for (const char* shown : {"bleak", "dark"}) {
+            SCOPED_TRACE(std::string(way.how) + (opened ? ", as opened" : ", after a click on ") + shown);
+            if (!opened)
+                click(shown);
+            opened = false;
+            dlg.wordField()->setCursorPosition(2);   // where a click in the word puts it
+            way.bring(dlg.wordField());
+            EXPECT_EQ(dlg.wordField()->text(), "wry");
+            EXPECT_EQ(dlg.m_strResult, "wry");
+        }
+    }
 }
 
 TEST_F(UserDictionary, DeletingAWordRemovesItFromEveryEntryOfItsParent)
