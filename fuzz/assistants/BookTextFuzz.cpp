@@ -1,9 +1,9 @@
 // An e-book text file as the builder reads it: decoded (UTF-16, UTF-8 or
 // Windows-1252), stripped of a Gutenberg frame, cut into sentences (each with
 // its text as the book has it), tagged by a small lexicon and indexed, and counted into a vocabulary;
-// the result must store and read back, and the text parsed in pieces on
-// several threads must give the same file as one parse, its pieces meeting
-// where they should.
+// the result must store and read back. The parse in pieces on several threads
+// has a target of its own (BookTextPiecesFuzz.cpp): its threads, started for
+// every input, cost many times what the rest of an input costs.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,19 +36,20 @@ const CPosLexicon& smallLexicon()
 
 } // namespace
 
+// What the readers do with a book shows in a page of it: a longer input only
+// takes longer, and is left out, so that the run goes deep in a few minutes.
+constexpr size_t kMaxInputBytes = 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > kMaxInputBytes)
+        return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CCorpus corpus;
     corpus.m_pLexicon = &smallLexicon();
     corpus.m_ParseSharing.threads = 1;
     corpus.m_CorpusText = DecodeBookText(bytes, &corpus.m_CorpusMarks);
     corpus.StripGutenbergFrame();
-    CCorpus inPieces;
-    inPieces.m_pLexicon = &smallLexicon();
-    inPieces.m_ParseSharing = {4, 1};
-    inPieces.m_CorpusText = corpus.m_CorpusText;
-    inPieces.m_CorpusMarks = corpus.m_CorpusMarks;
     corpus.SplitSentences();
     // A sentence's text is the book's, blanks made single spaces, none at its ends.
     for (int i = 0; i < corpus.GetSentenceCount(); ++i) {
@@ -61,12 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     tw::ArchiveWriter out;
     corpus.Serialize(out);
-    if (inPieces.SplitSentences()) {
-        tw::ArchiveWriter outOfPieces;
-        inPieces.Serialize(outOfPieces);
-        if (inPieces.m_ParseSharing.lastPieces < 1 || outOfPieces.data() != out.data())
-            __builtin_trap();
-    }
     CCorpus back;
     tw::ArchiveReader in(out.data());
     back.Serialize(in, QStringLiteral("book.ast"));

@@ -9,7 +9,9 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "dictionary_editor/DictionaryEditorModel.h"
@@ -36,6 +38,18 @@ void setUp()
     tw::ui::setHooks(h);
 }
 
+// One folder for every input (the files in it are written anew by each), in
+// memory where the system has such a folder: the lists are saved as the
+// editor saves them, through a temporary file flushed to the disk, and on a
+// disk the flushes took most of the time of an input.
+const QTemporaryDir& folder()
+{
+    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                       ? QStringLiteral("/dev/shm/tw-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/tw-fuzz-XXXXXX"));
+    return dir;
+}
+
 bool writeFile(const QString& path, const char* data, size_t size)
 {
     QFile f(path);
@@ -50,7 +64,7 @@ bool writeFile(const QString& path, const char* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     setUp();
-    QTemporaryDir dir;
+    const QTemporaryDir& dir = folder();
     if (!dir.isValid())
         return 0;
     const char* bytes = reinterpret_cast<const char*>(data);
