@@ -14,6 +14,7 @@
 #include "ai/AiGlobalTemplate.h"
 #include "ai/AiGlobalTemplateDlg.h"
 #include "ai/TextRendererWnd.h"
+#include "controls/TitleControls.h"
 #include "platform/Settings.h"
 #include "support/FailingReads.h"
 #include "support/TestSupport.h"

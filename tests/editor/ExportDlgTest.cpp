@@ -367,11 +367,12 @@ TEST_F(ExportRun, UnreadableDocumentsAreNamedAndTheWriterDecides)
 // asks for no file; Yes writes the book without it.
 TEST_F(ExportRun, AChapterThatOpensButCannotBeReadIsNamedAtTheFirstExport)
 {
-    book.document(QStringLiteral("Storm"), "Second.");
-    const ProjectItemArray& items = book.project.m_Items;
-    const int storm = items.GetAt(items.GetSize() - 1)->id;
-    ASSERT_EQ(items.GetAt(items.GetSize() - 1)->title, QStringLiteral("Storm"));
-    const QString path = book.project.ExistingItemPath(storm);
+    const ProjectItem* storm = book.project.m_Items.AddDocument(
+        book.project.m_Items.FindById(manuscript), QStringLiteral("Storm"), 2, QStringLiteral("Texts"),
+        QStringLiteral("Storm.txt"), 2);
+    ASSERT_NE(storm, nullptr);
+    book.dir.write(QStringLiteral("Book/Texts/Storm.txt"), "Second.");
+    const QString path = book.project.ExistingItemPath(storm->id);
     ASSERT_FALSE(path.isEmpty());
     ASSERT_FALSE(tw::isReadFailure(path));   // never failed before
     const QString target = book.dir.file(QStringLiteral("book.txt"));
