@@ -1,6 +1,7 @@
 #include "assistants/SelectAssSimpleDlg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -90,11 +91,18 @@ void CSelectAssSimpleDlg::OnSelchangeList()
     m_strSelectedName = m_FileNames[row];
     ShowAssistantPicture(*m_banner, m_strSelectedName);
     CCorpus header;
-    const int n = header.ReadHeader(assistantsData().FindDataFile(m_strSelectedName));
+    const QString path = assistantsData().FindDataFile(m_strSelectedName);
+    QString readError;
+    const int n = header.ReadHeader(path, &readError);
     if (n < 1)
         m_banner->SetTitle(QStringLiteral("Error"), QStringLiteral("Can't load"), 0, 0xF0F0FF);
     else
         m_banner->SetTitle(header.m_strName, header.m_strDescription, 0, 0xFFFFFF);
+    if (!readError.isEmpty())   // said over the dialog, not behind it
+        tw::ui::messageBox(this,
+                           QStringLiteral("The assistant file could not be read:\r\n%1\r\n%2")
+                               .arg(QDir::toNativeSeparators(path), readError),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
 }
 
 void CSelectAssSimpleDlg::OnLoad()

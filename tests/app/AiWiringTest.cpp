@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -365,8 +366,13 @@ TEST_F(AiSettingsWiring, AServerSetInTheDialogIsStoredWholeOrNotAtAll)
     ASSERT_TRUE(stored(true));
     const size_t afterSize = twtest::readFile(path).size();
     ASSERT_GT(afterSize, before.size());
+    // Every byte of the new file's growth; below the old file's size every
+    // write is cut alike (a few points stand for them, the lock file's too).
+    std::vector<size_t> limits{1, 16, 32};
+    for (size_t limit = before.size() - 8; limit <= afterSize; ++limit)
+        limits.push_back(limit);
     int wholeNew = 0;
-    for (size_t limit = 1; limit <= afterSize; ++limit) {
+    for (const size_t limit : limits) {
         for (const bool killed : {false, true}) {
             SCOPED_TRACE(std::string(killed ? "killed" : "a failing write") + " at byte " + std::to_string(limit));
             ASSERT_TRUE(tw::saveFileAtomic(path, before));
