@@ -1,6 +1,7 @@
 #include "ai/AiAssistantPanel.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -431,9 +432,27 @@ void CAiAssistantPanel::OnSelectorChoice()
 void CAiAssistantPanel::OnEditTemplates()
 {
     const int remembered = m_nCurrentTemplate;
+    std::optional<AiGlobalTemplate> shown;
+    if (remembered >= 0 && size_t(remembered) < m_pTemplates->size())
+        shown = (*m_pTemplates)[size_t(remembered)];
     if (m_Host.runCommand)
         m_Host.runCommand(kCmdEditTemplates);
     FillTemplateSelector();
+    // The template the prompt came from, left as it was (wherever the list
+    // now has it): the prompt the writer typed, its command and its options stay.
+    if (shown) {
+        const auto sameAt = [&](size_t i) { return i < m_pTemplates->size() && (*m_pTemplates)[i] == *shown; };
+        int same = sameAt(size_t(remembered)) ? remembered : -1;
+        for (size_t i = 0; i < m_pTemplates->size() && same < 0; ++i)
+            if (sameAt(i))
+                same = int(i);
+        if (same >= 0 && m_Selector->SelectItemById(same)) {
+            m_nCurrentTemplate = same;
+            if (same != remembered && m_Host.setCurrentTemplate)
+                m_Host.setCurrentTemplate(same);
+            return;
+        }
+    }
     if (remembered >= 0 && m_Selector->SelectItemById(remembered)) {
         ApplyTemplate(remembered);
         return;

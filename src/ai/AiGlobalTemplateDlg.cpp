@@ -18,6 +18,7 @@
 #include "controls/TitleControls.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/StorableWords.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
@@ -27,10 +28,11 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 const QString kNewName = QStringLiteral("New Template");
 
-std::string fieldText(QString text)
+// A group or description block as the template keeps it: one line.
+QString fieldText(QString text)
 {
     text.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
-    return cp::toCp1252(text.trimmed());
+    return text.trimmed();
 }
 
 int ask(QWidget* parent, const QString& text, unsigned type)
@@ -244,18 +246,23 @@ bool CAiGlobalTemplateDlg::StoreTemplate(int index)
 {
     if (index < 0 || size_t(index) >= m_pTemplates->size())
         return false;
+    std::vector<AiTemplateBlock> blocks = m_Editor->m_Renderer.GetTemplateBlocks();
+    QString group, description;
+    for (const AiTemplateBlock& b : blocks) {
+        if (b.tag == kTagGroup)
+            group = fieldText(b.text);
+        else if (b.tag == kTagDescription)
+            description = fieldText(b.text);
+    }
+    // The name, the group and the description are kept in the code page: a
+    // letter it cannot hold is refused with the reason, never stored as "?".
+    if (!wordsCanBeStored(this, QStringList{m_strName, group, description}.join(QLatin1Char('\n'))))
+        return false;
     AiGlobalTemplate& t = (*m_pTemplates)[size_t(index)];
     t.name = cp::toCp1252(m_strName);
-    t.blocks.clear();
-    t.group.clear();
-    t.description.clear();
-    for (AiTemplateBlock& b : m_Editor->m_Renderer.GetTemplateBlocks()) {
-        if (b.tag == kTagGroup)
-            t.group = fieldText(b.text);
-        else if (b.tag == kTagDescription)
-            t.description = fieldText(b.text);
-        t.blocks.push_back(std::move(b));
-    }
+    t.group = cp::toCp1252(group);
+    t.description = cp::toCp1252(description);
+    t.blocks = std::move(blocks);
     m_Editor->m_Renderer.SetModified(false);
     return true;
 }
@@ -300,7 +307,8 @@ void CAiGlobalTemplateDlg::OnSaveTemplate()
                            "Unrealized tags will not work as intended.\nSave Anyway?"),
             ui::MB_YESNO) != ui::IDYES)
         return;
-    StoreTemplate(m_nCurrentIndex);
+    if (!StoreTemplate(m_nCurrentIndex))
+        return;
     const int position = m_TemplateChoice->currentIndex();
     FillTemplateChoice();
     m_TemplateChoice->setCurrentIndex(position);
@@ -369,8 +377,7 @@ bool CAiGlobalTemplateDlg::SaveTemplateNow()
                            "Unrealized tags will not work as intended.\nContinue Saving Anyway?"),
             ui::MB_YESNO) != ui::IDYES)
         return false;
-    StoreTemplate(m_nCurrentIndex);
-    return WriteList();
+    return StoreTemplate(m_nCurrentIndex) && WriteList();
 }
 
 void CAiGlobalTemplateDlg::OnAddNew()

@@ -38,6 +38,9 @@ public:
 
     void FillTemplateChoice();
     void LoadTemplate(int index);
+    // Puts the fields into the list's template at index. A name, group or
+    // description the code page cannot hold is refused with the reason (false,
+    // nothing stored).
     bool StoreTemplate(int index);
     void OnSaveTemplate();
     void OnAddNew();

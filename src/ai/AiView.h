@@ -93,6 +93,8 @@ public:
     QString TopBarDocumentPath() const override { return DocumentPath(); }
     void TopBarRename(const QString& title) override { RenameDocument(title); }
     void TopBarTagsEdited() override { UpdateDocumentsLine(); }
+    // The view takes the keys for its active text (the input or the transcript).
+    QWidget* TopBarTypingPlace() override { return this; }
 
     // AiChatSurface
     void SetChatFontSize(int points) override;

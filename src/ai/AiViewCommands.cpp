@@ -376,9 +376,8 @@ void CAiView::InsertText(const QString& text, int mode)
     // Never past the end marker.
     const uint64_t marker = m_Transcript.CellCount() - 1;
     const uint64_t start = std::min(m_Transcript.SelStart(), marker);
-    if (m_Transcript.HasSelection())
-        m_Transcript.DeleteRange(start, std::min(m_Transcript.SelEnd(), marker));
-    m_Transcript.InsertTextAt(start, text);
+    // The chosen word and the words it replaces change places in one step.
+    m_Transcript.ReplaceRange(start, std::min(m_Transcript.SelEnd(), marker), toTextCells(text));
     const uint64_t end = m_Transcript.CellCount() - 1;
     m_Transcript.SetSelection(std::min(start, end), std::min<uint64_t>(start + uint64_t(text.size()), end));
     Relayout();

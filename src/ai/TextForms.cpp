@@ -463,18 +463,8 @@ bool TextRenderer::Paste()
         return false;
     if (mime->hasFormat(kClipboardFormat)) {
         const QByteArray records = mime->data(kClipboardFormat);
-        TextCells cells = PastableCells(std::string_view(records.constData(), size_t(records.size())));
-        if (HasSelection()) {
-            DeleteRange(m_SelStart, m_SelEnd);
-            CollapseSelection();
-        }
-        if (!cells.empty()) {
-            const uint64_t at = std::min<uint64_t>(m_Caret, m_Cells.size());
-            if (m_bNoUndo)
-                InsertText(at, cells);
-            else
-                PushCommand(std::make_unique<InsertTextCommand>(this, at, std::move(cells)));
-        }
+        // Pasted over a selection: one step takes back both.
+        ReplaceSelection(PastableCells(std::string_view(records.constData(), size_t(records.size()))));
         NormalizeEndMarker();
         ScrollCaretIntoView();
         UpdateCaretPosition();
@@ -495,11 +485,7 @@ bool TextRenderer::Paste()
         AutoTagRoleNames();
         EndCompound();
     } else {
-        if (HasSelection()) {
-            DeleteRange(m_SelStart, m_SelEnd);
-            CollapseSelection();
-        }
-        InsertTextAt(m_Caret, text, 0);
+        ReplaceSelection(toTextCells(text, 0));
     }
     ScrollCaretIntoView();
     UpdateCaretPosition();

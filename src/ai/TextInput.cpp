@@ -295,7 +295,6 @@ bool TextRenderer::OnChar(char16_t code, Qt::KeyboardModifiers modifiers, char16
         return false;
     if ((code < 32 && code != 9 && code != 10 && code != 13) || code == 127)
         return false;
-    DeleteSelectionForTyping();
     QString text;
     uint8_t style = 0;
     if (code == 10 || code == 13) {
@@ -307,8 +306,8 @@ bool TextRenderer::OnChar(char16_t code, Qt::KeyboardModifiers modifiers, char16
         if (low != 0)
             text += QChar(low);
     }
-    InsertTextAt(m_Caret, text, style);
-    CollapseSelection();
+    // Typed over a selection: one step takes back both.
+    ReplaceSelection(toTextCells(text, style));
     return true;
 }
 

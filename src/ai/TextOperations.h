@@ -64,6 +64,31 @@ private:
     TextCells m_Removed;
 };
 
+// A range replaced by other cells (a selection typed, pasted or chosen
+// over): one step. Takes the cells it removes when it is made.
+class ReplaceTextCommand : public TextCommand {
+public:
+    ReplaceTextCommand(ITextOperations* target, uint64_t start, uint64_t end, TextCells cells)
+        : TextCommand(target), m_Start(start), m_Removed(target->GetTextRange(start, end)), m_Cells(std::move(cells))
+    {
+    }
+    void Execute() override
+    {
+        m_pTarget->DeleteText(m_Start, m_Start + m_Removed.size());
+        m_pTarget->InsertText(m_Start, m_Cells);
+    }
+    void Undo() override
+    {
+        m_pTarget->DeleteText(m_Start, m_Start + m_Cells.size());
+        m_pTarget->InsertText(m_Start, m_Removed);
+    }
+
+private:
+    uint64_t m_Start;
+    TextCells m_Removed;
+    TextCells m_Cells;
+};
+
 // What a step changes besides the text (the names a chat gives its roles):
 // each part puts one state in place, so that doing it twice does no harm.
 struct StepSideChange {

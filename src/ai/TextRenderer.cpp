@@ -465,6 +465,30 @@ void TextRenderer::DeleteRange(uint64_t start, uint64_t end)
         PushCommand(std::make_unique<DeleteTextCommand>(this, start, end));
 }
 
+void TextRenderer::ReplaceRange(uint64_t start, uint64_t end, TextCells cells)
+{
+    const uint64_t n = m_Cells.size();
+    start = std::min(start, n);
+    end = std::clamp(end, start, n);
+    if (start == end && cells.empty())
+        return;
+    if (m_bNoUndo) {
+        DeleteText(start, end);
+        InsertText(start, cells);
+        return;
+    }
+    PushCommand(std::make_unique<ReplaceTextCommand>(this, start, end, std::move(cells)));
+}
+
+void TextRenderer::ReplaceSelection(TextCells cells)
+{
+    if (HasSelection())
+        ReplaceRange(m_SelStart, m_SelEnd, std::move(cells));
+    else
+        ReplaceRange(m_Caret, m_Caret, std::move(cells));
+    CollapseSelection();
+}
+
 void TextRenderer::ReplaceText(const QString& text)
 {
     TextCells cells = toContentCells(text);

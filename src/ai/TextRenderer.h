@@ -127,6 +127,14 @@ public:
     // ---- Editing operations for callers (each one undo step) ----
     void InsertTextAt(uint64_t position, const QString& text, uint8_t style = 0);
     void DeleteRange(uint64_t start, uint64_t end);
+    // The one way text goes in over other text (a key typed, a paste, a word
+    // chosen in another window): the cells of start..end and the new ones
+    // change places in one undo step, which Redo makes again. An empty range
+    // is a plain insertion, no new cells a deletion.
+    void ReplaceRange(uint64_t start, uint64_t end, TextCells cells);
+    // ReplaceRange over the selection, or at the caret when there is none;
+    // the caret ends after the new cells, nothing selected.
+    void ReplaceSelection(TextCells cells);
     // The whole text replaced as one undo step; the same text takes none.
     void ReplaceText(const QString& text);
     void AppendText(const QString& text, uint8_t style = 0);

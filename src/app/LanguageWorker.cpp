@@ -1,5 +1,8 @@
 #include "app/LanguageWorker.h"
 
+#include <atomic>
+#include <memory>
+
 #include "core/UserDiffData.h"
 #include "editor/WordMarks.h"
 #include "language/WordList.h"
@@ -145,6 +148,7 @@ void CLanguageWorker::SelectThesaurus(const QString& name)
 {
     // The worker reads the dictionaries: let it finish before anything changes.
     WaitIdle();
+    const bool secondaryWasInUse = m_bSecondaryActive;
     m_bSecondaryActive = false;
     auto showOrLookUp = [this](const CDictionary& dict, uint32_t colour) {
         if (!m_strCurrentWord.isEmpty() && m_nWorkerMode.load() == ModeLookup)
@@ -165,14 +169,30 @@ void CLanguageWorker::SelectThesaurus(const QString& name)
     const QString path = data.FindDataFile(name);
     if (!path.isEmpty() && FileExists(path)) {
         emit thesaurusStatus({QStringLiteral("Loading..."), RemoveFileExtension(name), 0xC8C8C8});
-        StartLoadData([this, path] { m_SecondaryThesaurus.Load(path); },
-                      [this, showOrLookUp] {
+        // Read in place of the secondary thesaurus only when read whole: a
+        // file that cannot be read or is damaged leaves it as it was.
+        auto whole = std::make_shared<std::atomic<bool>>(false);
+        StartLoadData([this, path, whole] { whole->store(m_SecondaryThesaurus.LoadInstead(path) == 1); },
+                      [this, showOrLookUp, name, whole, secondaryWasInUse] {
+                          if (!whole->load()) {
+                              RefuseThesaurus(name, secondaryWasInUse);
+                              return;
+                          }
                           m_bSecondaryActive = true;
                           showOrLookUp(m_SecondaryThesaurus, 0xFFC8C8);
                       });
     } else {
-        emit thesaurusStatus({QStringLiteral("Error Loading"), name, 0x0000FF});
+        RefuseThesaurus(name, secondaryWasInUse);
     }
+}
+
+void CLanguageWorker::RefuseThesaurus(const QString& name, bool secondaryWasInUse)
+{
+    // The dictionary in use before stays in use, under its own name: the one
+    // that was not read never stands over another's words.
+    m_bSecondaryActive = secondaryWasInUse && !m_SecondaryThesaurus.fileName.isEmpty();
+    emit thesaurusStatus({QStringLiteral("Error Loading"), name, 0x0000FF});
+    emit thesaurusNotRead(name, m_bSecondaryActive ? m_SecondaryThesaurus.fileName : kMainThesaurus);
 }
 
 void CLanguageWorker::DropProjectData()
@@ -249,7 +269,7 @@ AssistantLoadResult CLanguageWorker::LoadProjectAssistant(const AssistantJob& jo
     if (!job.defaultThesaurus.isEmpty() && job.alwaysDefault && job.defaultThesaurus != kMainThesaurus) {
         const CUserDiffData dicts(ProductFolder(), QStringLiteral("Dictionaries"));
         const QString dpath = dicts.FindDataFile(job.defaultThesaurus);
-        if (!dpath.isEmpty() && FileExists(dpath) && m_SecondaryThesaurus.Load(dpath)) {
+        if (!dpath.isEmpty() && FileExists(dpath) && m_SecondaryThesaurus.LoadInstead(dpath)) {
             r.secondaryThesaurus = job.defaultThesaurus;
             m_bSecondaryActive = true;
         }

@@ -149,6 +149,9 @@ signals:
     void dictionariesLoaded(const ThesaurusStatus& status);
     void assistantLoaded(const AssistantLoadResult& result);
     void thesaurusStatus(const ThesaurusStatus& status);
+    // The chosen thesaurus could not be read (missing, unreadable or
+    // damaged): inUse is the file whose words the pane goes on showing.
+    void thesaurusNotRead(const QString& name, const QString& inUse);
     // A job's result was handled and no job runs or waits any more.
     void idle();
 
@@ -164,6 +167,7 @@ private:
     bool StartLookupNow();
     void StartPendingLookup();
     ThesaurusStatus EntriesStatus(const CDictionary& dict, uint32_t colour) const;
+    void RefuseThesaurus(const QString& name, bool secondaryWasInUse);
 
     std::unique_ptr<LexiconAccess> m_Lexicon;
     std::unique_ptr<AssistantAccess> m_Corpus;

@@ -258,10 +258,10 @@ void InstallLookupPanes()
         return f ? new FrameThesaurusPanel(synonymHost(f), parent) : nullptr;
     };
     shell::services().deepDive = runDeepDive;
-    shell::services().synthThesaurus = [](QWidget* parent) {
+    shell::services().synthThesaurus = [](QWidget* parent) -> QStringList {
         CMainFrame* f = frameOf(parent);
         if (!f)
-            return;
+            return {};
         // The dialog reads the main thesaurus on this thread while the worker may
         // read it too; a load must not be under way.
         f->Worker().WaitIdle();
@@ -270,5 +270,6 @@ void InstallLookupPanes()
         dlg.m_Synth.m_pSecondThesaurus = &f->Thesaurus();
         dlg.m_Synth.m_pLexicon = FrameLexicon(f);
         dlg.exec();
+        return dlg.SavedFiles();
     };
 }

@@ -109,6 +109,13 @@ CMainFrame::CMainFrame(QWidget* parent)
     connect(m_worker.get(), &CLanguageWorker::assistantLoaded, this, &CMainFrame::OnAssistantLoaded);
     connect(m_worker.get(), &CLanguageWorker::thesaurusStatus, this,
             [this](const ThesaurusStatus& s) { ShowThesaurusStatus(s.title, s.text, s.colour); });
+    // The pane's list goes back to the thesaurus still in use.
+    connect(m_worker.get(), &CLanguageWorker::thesaurusNotRead, this, [this](const QString&, const QString& inUse) {
+        if (m_wndProperties && m_wndProperties->HasContents()) {
+            m_wndProperties->Panel()->SelectDictionaryName(inUse);
+            m_wndProperties->UpdateCommandStates();
+        }
+    });
     InitProjectOperations();
 }
 
@@ -777,6 +784,10 @@ void CMainFrame::StartThesaurusLookup(const QString& word)
 void CMainFrame::SelectThesaurus(const QString& name)
 {
     m_worker->SelectThesaurus(name);
+    // The pane's commands follow the choice at once ("Swap Dictionaries" has
+    // a dictionary to swap with now).
+    if (m_wndProperties)
+        m_wndProperties->UpdateCommandStates();
 }
 
 void CMainFrame::ShowThesaurusStatus(const QString& title, const QString& text, uint32_t colour)
@@ -1315,7 +1326,11 @@ void CMainFrame::ReloadWrittenLanguageData(const QStringList& written)
             if (!lexicon.isEmpty() && Lexicon().Load(lexicon))
                 Corpus().SetLexicon(&Lexicon());
         },
-        {});
+        [this] {
+            // The pane shows the word as the files now have it.
+            if (!m_worker->CurrentWord().isEmpty())
+                m_worker->RequestThesaurusLookup(m_worker->CurrentWord(), std::string(), true);
+        });
 }
 
 bool CMainFrame::SaveThesaurusAdditions()
@@ -1373,7 +1388,8 @@ void CMainFrame::OnSynthThesaurus()
     auto& dlg = shell::services().synthThesaurus;
     if (!dlg)
         return;
-    dlg(this);
+    // A thesaurus it saved over one in use is read again.
+    ReloadWrittenLanguageData(dlg(this));
     WaitCursor wait;
     m_wndProperties->Panel()->ReloadDictionaryList();
 }

@@ -208,6 +208,9 @@ public:
     // the folder of its kind) with the title, in the tree and the project
     // file; its path, or "" when none could be made (said).
     QString AddProjectItemBeside(const QString& path, int kind, const QString& title);
+    // Lists a file of the project that has no record in the folder of its
+    // kind under title; that folder's title, "" when it cannot be listed.
+    QString ListDocumentInProject(const QString& path, int kind, const QString& title);
     // What closing the window or ending the session asks first: every open
     // document's SaveBeforeClose, then the project file. Stops at the first
     // that fails (its tab is brought to the front); nothing closes here.

@@ -520,6 +520,29 @@ QString CMainFrame::AddProjectItemBeside(const QString& path, int kind, const QS
     return added;
 }
 
+QString CMainFrame::ListDocumentInProject(const QString& path, int kind, const QString& title)
+{
+    ProjectModel& model = *m_pProjectModel;
+    const QFileInfo file(path);
+    // Only a file of one of the project's own folders, named by the record
+    // as its folder and file name.
+    const QDir folderOnDisk = file.absoluteDir();
+    QDir projectFolder = folderOnDisk;
+    if (model.m_FilePath.isEmpty() || model.FindItemId(path) != 0 || !projectFolder.cdUp() ||
+        projectFolder.canonicalPath() != QFileInfo(model.m_FilePath).absoluteDir().canonicalPath())
+        return {};
+    // A text of the manuscript's own kind is kept with the manuscript.
+    const int recordKind = kind == 14 ? 2 : kind;
+    const ProjectItem* folder = model.m_Items.FindById(model.GetTypeFolderId(recordKind));
+    if (!folder)
+        return {};
+    model.m_Items.AddDocument(folder, title, recordKind, folderOnDisk.dirName(), file.fileName(), recordKind);
+    if (CMultiTreeCtrl* tree = Tree())
+        tree->RebuildItems();
+    m_keeper->WriteNow();
+    return folder->title;
+}
+
 QList<CChildFrame*> CMainFrame::DocumentsAmong(const QStringList& relativePaths) const
 {
     QStringList itemPaths;

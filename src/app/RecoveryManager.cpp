@@ -831,6 +831,18 @@ bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p, const Extracted& 
             KeepAsideCopy(run, p, QStringLiteral("no new document could be made for it."));
             return false;
         }
+    } else if (m_frame->Model().FindItemId(target) == 0) {
+        // Its record went with a project file that could not be written
+        // before the program ended: listed again where its kind is kept, or
+        // the writer is told where its file is.
+        const QString title = c.copy.title.isEmpty() ? QFileInfo(target).completeBaseName() : c.copy.title;
+        const QString folder = m_frame->ListDocumentInProject(target, c.copy.kind, title);
+        run.notes << (folder.isEmpty()
+                          ? QStringLiteral("\"%1\" is not in the project's tree; its file is:\r\n%2")
+                                .arg(title, QDir::toNativeSeparators(target))
+                          : QStringLiteral("\"%1\" was missing from the project's tree (the project file could not be "
+                                           "written before the program ended): it is listed again in the folder \"%2\".")
+                                .arg(title, folder));
     }
     QString error = files.error;
     const QString& main = files.main;

@@ -132,7 +132,8 @@ struct Services {
     std::function<QStringList(QWidget*, const QString& traitFile)> dictionaryEditorForWord;
     // The dictionary editor on the main frame's loaded main thesaurus, edited in place.
     std::function<void(QWidget*)> editMainThesaurus;
-    std::function<void(QWidget*)> synthThesaurus;
+    // "Synthetize Thematic Thesaurus"; returns the names of the files it saved.
+    std::function<QStringList(QWidget*)> synthThesaurus;
     std::function<QString(QWidget*)> createAssistant;                    // returns the saved file name
     std::function<bool(QWidget*, QString& path)> manageAssistants;
     // Returns 1 OK (file, picture set), 0 cancelled, 2 the user asked for a new assistant.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QCoreApplication>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include "controls/DrawHelpers.h"
@@ -95,6 +97,7 @@ void CTextEditroTopBar::OnInitDialog()
     m_TagRow->m_nFontHeight = int(std::max(h * 100 / 96, 10) * s);
     m_TagRow->m_nRowHeight = int(std::max(h * 185 / 96, 18) * s);
     connect(m_TagRow, &tw::CTraitsRLWnd::notify, this, &CTextEditroTopBar::OnTagRow);
+    m_TagRow->installEventFilter(this);
 
     Relayout();
 }
@@ -207,13 +210,46 @@ void CTextEditroTopBar::OnTagRow(int code, int id)
 {
     if (code == tw::kNotifyEvent && id == tw::kEventAdd) {
         EditSmartTags();
+        ReturnKeys();
     } else if (code == tw::kNotifyEvent && id == tw::kEventDoubleClick) {
-        if (m_TagRow->m_nSelected >= 0)
-            ActivateSmartTag(m_TagRow->m_nSelected, 1);
+        if (m_TagRow->m_nSelected >= 0 && ActivateSmartTag(m_TagRow->m_nSelected, 1))
+            ReturnKeys();
     } else if (code == tw::kNotifyItem) {
-        if (id >= 0)
-            ActivateSmartTag(id, 0);
+        if (id >= 0 && ActivateSmartTag(id, 0))
+            ReturnKeys();
     }
+}
+
+void CTextEditroTopBar::ReturnKeys()
+{
+    QWidget* typing = m_Owner ? m_Owner->TopBarTypingPlace() : nullptr;
+    if (!typing || !typing->isVisible())
+        return;
+    // A command that opened another document or window keeps the keys there.
+    const QWidget* focus = window()->focusWidget();
+    if (focus && focus != m_TagRow)
+        return;
+    typing->setFocus(Qt::OtherFocusReason);
+}
+
+bool CTextEditroTopBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_TagRow && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        const bool rowKey = k == Qt::Key_Delete || k == Qt::Key_Tab || k == Qt::Key_Backtab ||
+                            k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta ||
+                            k == Qt::Key_AltGr;
+        QWidget* typing = m_Owner ? m_Owner->TopBarTypingPlace() : nullptr;
+        if (!rowKey && typing && typing->isVisible()) {
+            typing->setFocus(Qt::OtherFocusReason);
+            QKeyEvent again(key->type(), k, key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                            key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+            QCoreApplication::sendEvent(typing, &again);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CTextEditroTopBar::EditSmartTags()
@@ -224,18 +260,18 @@ void CTextEditroTopBar::EditSmartTags()
     m_TagRow->update();
 }
 
-void CTextEditroTopBar::ActivateSmartTag(int index, int trigger)
+bool CTextEditroTopBar::ActivateSmartTag(int index, int trigger)
 {
     TraitsItemList* list = TagList();
     TraitsItem tag;
     if (!list || !list->GetItem(index, &tag))
-        return;
+        return false;
     const bool manuscript = m_Owner && m_Owner->TopBarOwnerKind() == TopBarOwner::ManuscriptOwner;
     const QString selection = manuscript ? m_Owner->TopBarSelectedText() : QString();
     const SmartTagStep step = PlanSmartTag(tag, trigger, selection, manuscript);
     switch (step.what) {
     case SmartTagStep::Nothing:
-        break;
+        return false;
     case SmartTagStep::OpenLinkedItem:
         projectHost()->OpenItemByLinkKey(step.linkId, 2);
         break;
@@ -260,4 +296,5 @@ void CTextEditroTopBar::ActivateSmartTag(int index, int trigger)
         tw::ui::messageBox(this, QStringLiteral("Error opening dictionary"), QString(), tw::ui::MB_OK);
         break;
     }
+    return true;
 }

@@ -36,6 +36,9 @@ public:
     virtual void TopBarInsertText(const QString& /*text*/) {}
     // The smart tags were edited (the "Smart Tags" dialog ended with "Close").
     virtual void TopBarTagsEdited() {}
+    // Where the writer types in the owner: the keys go back there after a
+    // smart tag's command.
+    virtual QWidget* TopBarTypingPlace() { return nullptr; }
 };
 
 class CTextEditroTopBar : public QWidget {
@@ -59,8 +62,8 @@ public:
     // The "Smart Tags" dialog on the tag row; "Close" tells the owner.
     void EditSmartTags();
     // Runs the action of the tag at index when its trigger equals trigger
-    // (0 single click, 1 double click).
-    void ActivateSmartTag(int index, int trigger);
+    // (0 single click, 1 double click); false when it ran none.
+    bool ActivateSmartTag(int index, int trigger);
 
     TopBarOwner* m_Owner = nullptr;
     int m_nTitleFontHeight = 10;
@@ -80,11 +83,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A key the tag row has no use for (all but Delete, which removes the
+    // selected tag, and Tab) goes to where the writer types.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnTitleChanged();
     void OnPin();
     void OnStepper();
     void OnTagRow(int code, int id);
+    // After a command of the tag row: the keys go back to the owner's text,
+    // unless the command took them elsewhere (another document, a window).
+    void ReturnKeys();
     void Relayout();
 };

@@ -1,5 +1,6 @@
 #include "editor/ManuscriptTopBarOwner.h"
 
+#include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
 #include "navigation/ProjectHost.h"
 #include "project/ProjectModel.h"
@@ -30,6 +31,11 @@ QString ManuscriptTopBarOwner::TopBarSelectedText() const
 void ManuscriptTopBarOwner::TopBarInsertText(const QString& text)
 {
     m_view->InsertTextAtCaret(text);
+}
+
+QWidget* ManuscriptTopBarOwner::TopBarTypingPlace()
+{
+    return m_view->GetCtrl();
 }
 
 void ManuscriptTopBarOwner::TopBarTagsEdited()

@@ -19,6 +19,7 @@ public:
     void TopBarInsertText(const QString& text) override;
     // Stores the document's tags, as a comma list, in its project item.
     void TopBarTagsEdited() override;
+    QWidget* TopBarTypingPlace() override;
 
 private:
     CQuorvelWriterView* m_view;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -430,6 +431,8 @@ void CSynthThesaurusDlg::OnSave()
     m_OpenButton->setEnabled(!m_Running && !m_Synth.m_UnknownWordsPath.isEmpty());
     if (!saved)
         tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    else if (const QString name = QFileInfo(path).fileName(); !m_SavedFiles.contains(name, Qt::CaseInsensitive))
+        m_SavedFiles << name;
 }
 
 void CSynthThesaurusDlg::OnOpenUnknownWords()

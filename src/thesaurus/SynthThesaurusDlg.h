@@ -6,6 +6,7 @@
 // and out, shows the progress and keeps the commands off while a job runs.
 // Closing with a result not yet saved asks first.
 #include <QDialog>
+#include <QStringList>
 
 #include "thesaurus/ThesaurusSynthesis.h"
 
@@ -51,6 +52,8 @@ public:
     // Fields from the controls into the model (true) or back (false).
     void UpdateData(bool save);
     bool IsRunning() const { return m_Running; }
+    // The names of the dictionary files saved while the dialog was open.
+    QStringList SavedFiles() const { return m_SavedFiles; }
 
     tw::CHeadStatic* m_Heading;
     QPushButton* m_LoadBook;
@@ -95,6 +98,7 @@ private:
     // Called as a job ends: takes up a close asked for while it ran.
     void JobEnded();
 
+    QStringList m_SavedFiles;
     bool m_Running = false;
     bool m_Closing = false;
     bool m_CloseAfterJob = false;

@@ -142,6 +142,55 @@ TEST_F(AiPane, SelectorGroupsTemplatesAndTheFirstUnderTheFirstHeaderIsApplied)
     EXPECT_EQ(p->m_TemplateButton->text(), "Fav");
 }
 
+// The template editor opened and closed: the prompt the writer typed, its
+// command and the template stay unless the template itself changed. Put
+// anew from a changed template, the typed prompt comes back with one Undo.
+TEST_F(AiPane, EditTemplatesKeepsThePromptOfATemplateLeftAsItWas)
+{
+    const AiGlobalTemplate spelling = tpl("Spelling", "Favorites", {{tw::kTagComment, "<commands><default>, softly</commands>"},
+                                                           {tw::kTagUser, "<selected_text> {command}"}});
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        bool kept;
+        int current;
+    } cases[] = {
+        {"nothing changed", [] {}, true, 0},
+        {"a template added before it", [this] { list.insert(list.begin(), tpl("Aaa", "", {{tw::kTagUser, "a"}})); },
+         true, 1},
+        {"another template changed", [this] { list[1].blocks = {{tw::kTagUser, "b2"}}; }, true, 0},
+        {"its text changed", [this] { list[0].blocks = {{tw::kTagUser, "<selected_text> now"}}; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        list = {spelling, tpl("Bee", "", {{tw::kTagUser, "b"}})};
+        editor = {};
+        auto p = open();
+        ASSERT_EQ(p->m_nCurrentTemplate, 0) << c.what;
+        p->m_CommandChoice->setCurrentIndex(1);
+        p->OnCommandChoice();
+        tw::TextRenderer& box = p->m_CommandBox->m_Renderer;
+        box.AppendText(QStringLiteral(" Keep British spelling."));
+        const QString typed = command(*p);
+        onCommand = [&](int id) {
+            if (id == CAiAssistantPanel::kCmdEditTemplates)
+                c.edit();
+        };
+        p->OnEditTemplates();
+        EXPECT_EQ(p->m_nCurrentTemplate, c.current) << c.what;
+        EXPECT_EQ(p->m_TemplateButton->text(), "Spelling") << c.what;
+        if (c.kept) {
+            EXPECT_EQ(command(*p), typed) << c.what;
+            EXPECT_EQ(p->m_CommandChoice->currentIndex(), 1) << c.what;
+            if (c.current != 0)
+                EXPECT_EQ(editor.currentTemplate, c.current) << c.what;
+        } else {
+            EXPECT_EQ(command(*p), "<selected_text> now") << c.what;
+            box.Undo();
+            EXPECT_EQ(command(*p), typed) << c.what;
+        }
+    }
+}
+
 TEST_F(AiPane, AnEmptyListAppliesNothingAndKeepsContinue)
 {
     auto p = open();

@@ -1286,3 +1286,58 @@ TEST_F(ChatRequest, ChosenWordReplacesTheTranscriptSelection)
     view->InsertText("ignored", 1);
     EXPECT_EQ(text(*view), "User:The brass lamp!");
 }
+
+// Words put over a selection take one undo step, whatever brings them: a word
+// chosen in another window (the thesaurus, the Style Assistant, Deep Dive and
+// the AI pane all hand it over so), a paste of plain text or of the chat's
+// own, a key. Ctrl+Z gives the selected words back; Ctrl+Y puts the new ones
+// in again.
+TEST_F(ChatRequest, WordsPutOverASelectionAreOneUndoStep)
+{
+    using V = tw::CAiView;
+    const auto paste = [](V& v, const QString& plain) {
+        QGuiApplication::clipboard()->setText(plain);
+        QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier);
+    };
+    const struct {
+        const char* what;
+        bool input;
+        std::function<void(V&)> put;
+        QString after;
+    } cases[] = {
+        {"a chosen word", false, [](V& v) { v.InsertText("brass", 0); }, "The brass lamp"},
+        {"Ctrl+V of plain text", false, [&](V& v) { paste(v, "brass"); }, "The brass lamp"},
+        {"Ctrl+V of plain text in the input", true, [&](V& v) { paste(v, "brass"); }, "The brass lamp"},
+        {"Ctrl+V of the chat's own text", false,
+         [](V& v) {
+             v.m_Input.ReplaceText("brass");
+             v.m_Input.SelectAll();
+             ASSERT_TRUE(v.m_Input.Copy());
+             QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier);
+         },
+         "The brass lamp"},
+        {"a key typed", false, [](V& v) { QTest::keyClick(&v, Qt::Key_B); }, "The b lamp"},
+        {"a key typed in the input", true, [](V& v) { QTest::keyClick(&v, Qt::Key_B); }, "The b lamp"},
+    };
+    for (const auto& c : cases) {
+        auto view = open("[###User:]The old lamp");
+        tw::TextRenderer& area = c.input ? view->m_Input : view->m_Transcript;
+        const uint64_t offset = c.input ? 0 : 1;   // the transcript's User tag is cell 0
+        if (c.input) {
+            area.ReplaceText("The old lamp");
+            area.ClearUndoHistory();
+        }
+        view->ActivateInput(c.input);
+        const QString before = area.GetTextWithTagNames();
+        area.SetSelection(offset + 4, offset + 7);   // "old"
+        c.put(*view);
+        const QString after = area.GetTextWithTagNames();
+        EXPECT_TRUE(after.endsWith(c.after)) << c.what << ": " << after.toStdString();
+        QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(area.GetTextWithTagNames(), before) << c.what;
+        QTest::keyClick(view.get(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(area.GetTextWithTagNames(), after) << c.what;
+        QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(area.GetTextWithTagNames(), before) << c.what;
+    }
+}

@@ -67,17 +67,17 @@ TEST_F(TemplateEditor, ShowsTheStartTemplateAndStoresTheEditorsBlocks)
     r.AppendText(QStringLiteral(" Fav\torites \r\n"));
     r.AppendTag(tw::kTagDescription);
     r.AppendText(QStringLiteral("Line\none "));
-    d->m_NameEdit->setText(QStringLiteral("Renamed \u4E2D"));
+    d->m_NameEdit->setText(QStringLiteral("Renamed \u00E9"));
     twtest::MessageBoxRecorder boxes;
     d->OnSaveTemplate();
     EXPECT_TRUE(boxes.requests().empty());
     const AiGlobalTemplate& t = list[1];
-    EXPECT_EQ(t.name, "Renamed ?");
+    EXPECT_EQ(t.name, "Renamed \xE9");
     EXPECT_EQ(t.group, "Favorites");
     EXPECT_EQ(t.description, "Lineone");
     ASSERT_EQ(t.blocks.size(), 5u);
     EXPECT_EQ(t.blocks[0], (tw::AiTemplateBlock{tw::kTagSystem, "sys\n"}));
-    EXPECT_EQ(d->m_TemplateChoice->itemText(1), "Renamed ?");
+    EXPECT_EQ(d->m_TemplateChoice->itemText(1), QStringLiteral("Renamed \u00E9"));
     EXPECT_EQ(d->m_TemplateChoice->currentIndex(), 1);
     EXPECT_FALSE(r.IsModified());
 
@@ -176,6 +176,44 @@ TEST_F(TemplateEditor, TheNewTemplatesNameGivesWayWhole)
             ASSERT_EQ(d->m_NameEdit->text(), "New Template");
             w.bring(d->m_NameEdit);
             EXPECT_EQ(d->m_NameEdit->text(), "Noir");
+        }
+    }
+}
+
+// A name, group or description with a letter the code page cannot hold is
+// refused with the reason, by "Save Template" and by the question before a
+// close alike: nothing is stored as "?", and the dialog stays open with it.
+TEST_F(TemplateEditor, ANameTheCodePageCannotHoldIsRefusedNotNarrowed)
+{
+    const QString lodz = QStringLiteral("\u0141\u00F3d\u017A style");
+    const struct {
+        const char* what;
+        bool name;
+        uint8_t tag;   // the block that holds it, when not the name
+    } fields[] = {
+        {"name", true, 0},
+        {"group", false, tw::kTagGroup},
+        {"description", false, tw::kTagDescription},
+    };
+    for (const auto& f : fields) {
+        for (const bool byClose : {false, true}) {
+            const std::vector<AiGlobalTemplate> before = list;
+            auto d = open();
+            if (f.name) {
+                d->m_NameEdit->setText(lodz);
+            } else {
+                editor(*d).AppendTag(f.tag);
+                editor(*d).AppendText(lodz);
+            }
+            QSignalSpy finished(d.get(), &QDialog::finished);
+            twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+            byClose ? d->OnClose() : d->OnSaveTemplate();
+            EXPECT_EQ(list, before) << f.what;
+            ASSERT_FALSE(boxes.requests().empty()) << f.what;
+            EXPECT_TRUE(boxes.lastText().contains(lodz)) << f.what << ": " << boxes.lastText().toStdString();
+            EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Windows-1252"))) << f.what;
+            EXPECT_EQ(finished.size(), 0) << f.what;
+            EXPECT_TRUE(d->IsTemplateEdited()) << f.what;
         }
     }
 }

@@ -35,12 +35,15 @@
 #include "core/Thread.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
+#include "items/TraitsItemList.h"
+#include "itemviews/TraitsRLWnd.h"
 #include "navigation/KeywordsDlg.h"
 #include "navigation/ProjectHost.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 #include "project/RecoveryStore.h"
 #include "support/FailingReads.h"
@@ -719,6 +722,56 @@ TEST_F(ChatView, CtrlWheelChangesBothFontsWithoutScrolling)
     QApplication::sendEvent(view.get(), &plain);
     EXPECT_GT(view->m_Transcript.FirstLine(), 0);
     EXPECT_EQ(view->m_Transcript.FontSize(), before);
+}
+
+// After a smart tag is clicked, the writer's keys go on into the chat: after
+// a tag's command (a web page) at once, after a click that only selects a tag
+// with the first key the row has no use for.
+TEST_F(ChatView, KeysTypedAfterASmartTagClickGoIntoTheChat)
+{
+    QStringList pages;
+    tw::ui::Hooks saved = tw::ui::hooks();
+    tw::ui::Hooks h = saved;
+    h.openExternal = [&pages](const QString& target) {
+        pages << target;
+        return true;
+    };
+    tw::ui::setHooks(h);
+    const struct {
+        const char* what;
+        int trigger;
+        int pages;
+    } cases[] = {
+        {"a web page tag", 0, 1},
+        {"a tag that waits for a double click", 1, 0},
+    };
+    for (const auto& c : cases) {
+        pages.clear();
+        auto view = open();
+        TraitsItemList& tags = view->GetDocument()->m_Tags;
+        tags.AddItem(QStringLiteral("Sea"), 0xE0E0E0, 2, 0, 0);
+        tags.items.back().extra1 = 2;
+        tags.items.back().extra2 = c.trigger;
+        tags.items.back().note = QStringLiteral("https://example.org/");
+        auto* row = view->findChild<tw::CTraitsRLWnd*>(QStringLiteral("TopBarTags"));
+        ASSERT_NE(row, nullptr);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        view->ActivateInput(false);
+        view->setFocus();
+        row->grab();   // lays the tags out where the row paints them
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, tags.items.back().rect.center());
+        QCoreApplication::sendPostedEvents();   // the row's click notice comes queued
+        EXPECT_EQ(pages.size(), c.pages) << c.what;
+        for (const QChar ch : QStringLiteral("ab c"))
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), view.get()) << c.what;
+        EXPECT_TRUE(view->m_Transcript.GetPlainText().contains("ab c\n"))
+            << c.what << ": " << view->m_Transcript.GetPlainText().toStdString();
+    }
+    tw::ui::setHooks(saved);
 }
 
 TEST_F(ChatView, DoubleClickInTheTranscriptAsksForAForcedLookUp)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/App.h"
@@ -36,6 +38,8 @@
 #include "project/ProjectLock.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
+#include "language/Dictionary.h"
+#include "support/FailingReads.h"
 #include "thesaurus/WebSources.h"
 
 namespace {
@@ -740,6 +744,83 @@ TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
     pane->OnWordSpelling();
     EXPECT_EQ(tw::Settings::getInt("Settings", "SynSuggestions", -1), 0);
     SetActiveWebSources(WebSourceConfig());
+}
+
+// A thesaurus picked in the pane's list can be swapped with the main one at
+// once, before any look-up.
+TEST_F(FrameTest, AThesaurusPickedInThePanesListCanBeSwappedAtOnce)
+{
+    CPropertiesWnd* pane = frame->ThesaurusPane();
+    pane->Contents();
+    auto* list = pane->findChild<QComboBox*>("Dictionaries1023");
+    ASSERT_NE(list, nullptr);
+    QAction* swap = pane->Action(151);
+    EXPECT_FALSE(swap->isEnabled());
+    list->setCurrentIndex(list->findText("sea"));
+    EXPECT_TRUE(swap->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    swap->trigger();
+    EXPECT_EQ(pane->Panel()->CurrentDictionary(), "en_thesaurus.dic");
+    EXPECT_EQ(list->currentIndex(), 0);
+}
+
+// A thesaurus picked in the pane's list that cannot be read (damaged, or on
+// a disk that fails) is said, and the pane stays with the dictionary in use
+// under that dictionary's own name: another's words never show under its name.
+TEST_F(FrameTest, AThesaurusThatCannotBeReadLeavesThePaneWithTheOneInUse)
+{
+    const QString folder = env.Documents() + "/Tamblewick/Dictionaries";
+    env.dir.write("Documents/Tamblewick/Dictionaries/broken.dic", "not a dictionary at all");
+    {
+        CDictionary whole;
+        whole.name = "Failing Words";
+        whole.wordStore.AddEntry("wave", "billow", 0, 0, 100);
+        ASSERT_TRUE(whole.Save(folder + "/failing.dic"));
+    }
+    frame->show();   // the pane shows look-ups while it is on the screen
+    CPropertiesWnd* pane = frame->ThesaurusPane();
+    pane->Contents();
+    pane->Panel()->ReloadDictionaryList();
+    auto* list = pane->findChild<QComboBox*>("Dictionaries1023");
+    ASSERT_NE(list, nullptr);
+    const auto pick = [&](const QString& text) {
+        list->setCurrentIndex(list->findText(text));
+        EXPECT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); })) << text.toStdString();
+    };
+    const auto lookUp = [&](const QString& word) {
+        frame->StartThesaurusLookup(word);
+        EXPECT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        return pane->Panel()->ShownText();
+    };
+    const struct {
+        const char* what;
+        QString file;
+        bool failingDisk;
+        QString before;   // the dictionary in use when it is picked
+        QString inUse;
+    } cases[] = {
+        {"damaged, from the main thesaurus", "broken", false, "140K General Thesaurus", "en_thesaurus.dic"},
+        {"damaged, from another", "broken", false, "sea", "sea.dic"},
+        {"on a failing disk, from the main thesaurus", "failing", true, "140K General Thesaurus", "en_thesaurus.dic"},
+    };
+    for (const auto& c : cases) {
+        pick("sea");
+        ASSERT_TRUE(lookUp("wave").contains("swell")) << c.what;
+        pick(c.before);
+        std::optional<twtest::FailingReads> failing;
+        if (c.failingDisk)
+            failing.emplace(folder + "/failing.dic");
+        twtest::MessageBoxRecorder boxes;
+        pick(c.file);
+        failing.reset();
+        EXPECT_EQ(pane->Panel()->ShownTitle(), "Error Loading") << c.what;
+        EXPECT_EQ(pane->Panel()->ShownText(), c.file + ".dic") << c.what;
+        EXPECT_EQ(pane->Panel()->CurrentDictionary(), c.inUse) << c.what;
+        EXPECT_EQ(list->currentText(), c.before) << c.what;
+        EXPECT_EQ(frame->Worker().SecondaryActive(), c.inUse == "sea.dic") << c.what;
+        // The words shown are those of the dictionary the list names.
+        EXPECT_EQ(lookUp("wave").contains("swell"), c.inUse == "sea.dic") << c.what;
+    }
 }
 
 // An assistant whose loading of "Slow.ast" waits for the test, and which

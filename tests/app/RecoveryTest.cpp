@@ -773,6 +773,87 @@ TEST_F(RecoveryAppTest, EverySheetAndBoardKindKeepsAndRestoresItsRecord)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// A document added while the project file could not be written is in no
+// record of it after a crash: restored, it is listed again in the folder of
+// its kind under its title, the writer is told where, and the project file
+// keeps it. Every kind restores through the same path.
+TEST_F(RecoveryAppTest, ARestoredDocumentTheProjectFileLostIsListedAgain)
+{
+    const struct {
+        int kind;
+        std::function<void(CMainFrame*, const QString&)> type;
+    } kinds[] = {
+        {17,
+         [this](CMainFrame* f, const QString& path) {
+             auto* c = ViewOf<tw::CAiView>(f, path);
+             ASSERT_NE(c, nullptr);
+             c->m_Transcript.InsertTextAt(0, QStringLiteral("Chat words never saved. "));
+             c->m_Transcript.SetModified(true);
+         }},
+        {2,
+         [this](CMainFrame* f, const QString& path) {
+             auto* t = ViewOf<CQuorvelWriterView>(f, path);
+             ASSERT_NE(t, nullptr);
+             t->InsertTextAtCaret(QStringLiteral("Unsaved words of the night. "));
+         }},
+        {15,
+         [this](CMainFrame* f, const QString& path) {
+             auto* s = ViewOf<CSheetKindView>(f, path);
+             ASSERT_NE(s, nullptr);
+             SheetData(s).SetCellText(1, 1, QStringLiteral("unsaved cell"));
+             SheetData(s).SetModified();
+         }},
+    };
+    for (const auto& k : kinds) {
+        std::string projectFile;
+        ASSERT_TRUE(tw::readWholeFile(project, projectFile));
+        QString added, folder;
+        {
+            auto app = Start({project});
+            CMainFrame* frame = app->MainFrame();
+            const int folderId = frame->Model().GetTypeFolderId(k.kind);
+            folder = frame->Model().m_Items.FindById(folderId)->title;
+            frame->AddNewProjectItem(folderId, k.kind);
+            ASSERT_NE(frame->TabHost()->ActiveChild(), nullptr);
+            added = frame->TabHost()->ActiveChild()->Document()->Path();
+            ASSERT_TRUE(frame->Model().RenameItem(added, QStringLiteral("Plot questions")));
+            k.type(frame, added);
+            // The project file as the failed writes left it: without the new record.
+            std::map<QString, std::string> files = Snapshot(projectFolder);
+            files[project] = projectFile;
+            Crash(app, projectFolder, files, 1);
+        }
+        Answer(RecoveryAnswer::Restore);
+        messages.clear();
+        auto app = Start({});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
+        ASSERT_EQ(offered.size(), 1u) << k.kind;
+        const int id = frame->Model().FindItemId(added);
+        EXPECT_NE(id, 0) << k.kind;
+        int revision = 0, colorTag = 0, kind = 0;
+        EXPECT_EQ(frame->Model().GetItemInfo(added, revision, colorTag, kind), "Plot questions") << k.kind;
+        const int parent = frame->Model().m_Items.FolderIndexOf(frame->Model().m_Items.IndexOfId(id));
+        ASSERT_GE(parent, 0) << k.kind;
+        EXPECT_EQ(frame->Model().m_Items.GetAt(parent)->title, folder) << k.kind;
+        CChildFrame* child = frame->FindOpenDocument(added);
+        ASSERT_NE(child, nullptr) << k.kind;
+        EXPECT_EQ(child->Document()->Title(), "Plot questions") << k.kind;
+        EXPECT_TRUE(child->ActiveView()->IsModified()) << k.kind;
+        EXPECT_TRUE(messages.join('\n').contains(
+            QStringLiteral("\"Plot questions\" was missing from the project's tree")))
+            << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("\"%1\"").arg(folder))) << k.kind;
+        // Saved, the document and its record stay: the project file lists it.
+        frame->SaveAll();
+        app->ExitInstance();
+        app.reset();
+        ProjectModel written;
+        written.Open(project);
+        EXPECT_NE(written.FindItemId(added), 0) << k.kind;
+    }
+}
+
 // A real process is killed at random points while it saves a wordsheet and
 // writes its recovery copy: the file is always one whole round, and a copy is
 // absent or whole.

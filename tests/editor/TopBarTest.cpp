@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QTest>
 
@@ -13,7 +14,9 @@
 #include "controls/TitleControls.h"
 #include "controls/WaitUntil.h"
 #include "core/UserDiffData.h"
+#include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CTextEditroTopBar.h"
+#include "editor/CQuorvelWriterView.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/SmartTagAction.h"
 #include "editor/TopBarIcons.h"
@@ -210,6 +213,57 @@ TEST_F(TopBarTest, SmartTagsCloseSendsTheTagsToTheProject)
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(project.m_Items.FindItem(QStringLiteral("Texts"), QStringLiteral("One.txt"))->tags, "Anna,Anna");
     EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 2);
+}
+
+// After a smart tag is clicked the writer's keys go on into the text: a tag
+// whose command runs (a web page) hands them back at once; after a click that
+// only selects a tag (one that waits for a double click) the row keeps its
+// Delete, and letters, Space and Return go to the text.
+TEST_F(TopBarTest, KeysTypedAfterASmartTagClickGoIntoTheText)
+{
+    QStringList pages;
+    tw::ui::Hooks saved = tw::ui::hooks();
+    tw::ui::Hooks h = saved;
+    h.openExternal = [&pages](const QString& target) {
+        pages << target;
+        return true;
+    };
+    tw::ui::setHooks(h);
+    const struct {
+        const char* what;
+        int action, trigger;
+        int pages;
+    } cases[] = {
+        {"a web page tag", 2, 0, 1},
+        {"a tag that waits for a double click", 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        pages.clear();
+        auto view = open(textPath);
+        TraitsItemList& tags = view->GetDocument()->m_Tags;
+        tags.AddItem(QStringLiteral("Sea"), 0xE0E0E0, 2, 0, 0);
+        tags.items.back().extra1 = c.action;
+        tags.items.back().extra2 = c.trigger;
+        tags.items.back().note = QStringLiteral("https://example.org/?q=#SELTEXT#");
+        CTextEditroTopBar& bar = *view->TopBar();
+        bar.SetTagList(&tags);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        view->GetCtrl()->setFocus();
+        bar.m_TagRow->grab();   // lays the tags out where the row paints them
+        QTest::mouseClick(bar.m_TagRow, Qt::LeftButton, Qt::NoModifier, tags.items.back().rect.center());
+        QCoreApplication::sendPostedEvents();   // the row's click notice comes queued
+        EXPECT_EQ(pages.size(), c.pages) << c.what;
+        for (const QChar ch : QStringLiteral("ab c"))
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), view->GetCtrl()) << c.what;
+        EXPECT_TRUE(view->AllText().startsWith(QStringLiteral("ab c"))) << c.what << ": " << view->AllText().toStdString();
+        EXPECT_TRUE(view->AllText().contains(QStringLiteral("\nHarbour text."))) << c.what;
+        EXPECT_EQ(tags.GetSize(), 1) << c.what;
+    }
+    tw::ui::setHooks(saved);
 }
 
 TEST(SmartTagTarget, FillsTheSelectionByTheBlankRules)
