@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "assistants/AssistantTestUtil.h"
+#include "controls/TitleControls.h"
 #include "controls/WordGraph.h"
 #include "language/Dictionary.h"
 #include "platform/Settings.h"
