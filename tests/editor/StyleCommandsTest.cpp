@@ -307,6 +307,9 @@ TEST_F(StyleCommandsTest, AThresholdTypedIsAskedAboutBeforeEscapeCancelOrTheClos
             EXPECT_EQ(view->m_ReadHard, a.stored);
             EXPECT_EQ(tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 0), a.stored);
         }
+    // The thresholds go back to the built-in ones for the tests after this one.
+    tw::Settings::remove(QStringLiteral("Settings"), QStringLiteral("ReadHard"));
+    tw::Settings::remove(QStringLiteral("Settings"), QStringLiteral("ReadVHard"));
 }
 
 TEST_F(StyleCommandsTest, EstimateTokensAndZoom)
