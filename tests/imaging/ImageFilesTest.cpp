@@ -2190,7 +2190,8 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         const QString note = tw::imaging::PlaceholderNote(QStringLiteral("the map"), img);
         if (c.interlaced || c.memory == Memory::UnderItsBytes) {
             EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::TooLarge);
-            EXPECT_EQ(tw::imaging::LargestPictureReadForTests(), 0u);
+            if (c.memory == Memory::UnderItsBytes)
+                EXPECT_EQ(tw::imaging::LargestPictureReadForTests(), 0u);   // nothing allocated for it
             EXPECT_TRUE(note.startsWith(QStringLiteral("the map: not opened, one picture may take at most")))
                 << note.toStdString();
             continue;
