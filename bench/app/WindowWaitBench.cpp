@@ -37,6 +37,7 @@
 
 #include <sched.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -369,6 +370,9 @@ void BM_WindowWaitsAfterRestore(benchmark::State& state)
         state.counters[name + "_restore_ms"] = median(ms);
         state.counters[name + "_worst_restore_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
     }
+    // A failed benchmark shows no counters: the figures go to the error output as well.
+    for (const auto& [name, counter] : state.counters)
+        std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
     if (benchsupport::requireWork(state, double(restoreMs["program"].size()), "the restores watched")
         && median(restoreMs["program"]) > 50)
         state.SkipWithError("the Return key waited past 50 ms");

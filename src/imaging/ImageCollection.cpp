@@ -650,17 +650,11 @@ struct ImageBlockAccess {
         return held < memory ? memory - held : 0;
     }
 
-    // The size a block is read at within room: whole when it fits; else
-    // smaller, beside the copy of its block kept to store it (a block that
-    // is most of the file keeps the file's bytes instead); 0 x 0 for none.
+    // The size a block is read at within room: whole when it fits, else
+    // the largest in its proportions that does; 0 x 0 for none.
     static tw::imaging::ReadSize SizeWithin(const PendingBlock& p, uint64_t room)
     {
-        if (tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room)))
-            return {unsigned(p.w), unsigned(p.h)};
-        const uint64_t copy = p.file && p.png.size() >= p.file->size() / 2 ? 0 : p.png.size();
-        if (copy >= room)
-            return {};
-        return tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room - copy));
+        return tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room));
     }
 
     // The bytes of the picture a block gives within room (0 for none).
