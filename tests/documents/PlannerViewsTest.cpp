@@ -748,8 +748,9 @@ TEST_F(PlannerViewsTest, AnItemsOwnLabelGivesWayWholeWhenTheItemIsChosenAgain)
             QTest::keyClicks(caption, QStringLiteral("Calm"));
             p->repaint();
             QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, k.click ? 3 : 5, 2));
-            ASSERT_TRUE(twtest::waitFor([&] { return p->Selected() == 0; }));
-            ASSERT_EQ(caption->text(), QString::fromLatin1(k.given));
+            // The form hears of the choice after the planner.
+            ASSERT_TRUE(twtest::waitFor(
+                [&] { return p->Selected() == 0 && caption->text() == QString::fromLatin1(k.given); }));
             w.bring(caption);
             EXPECT_EQ(caption->text(), w.expected);
             EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, w.expected);
