@@ -741,15 +741,20 @@ TEST_F(PlannerViewsTest, AnItemsOwnLabelGivesWayWholeWhenTheItemIsChosenAgain)
             else
                 DragOn(p, At(p, 3, 2), At(p, 8, 2));
             ASSERT_TRUE(twtest::waitFor([&] { return QApplication::focusWidget() == caption; }));
-            // Another item, then this one again.
-            ASSERT_TRUE(view->RunCommand(ID_LABEL));
+            // Another item (of another kind, so that the form shows which), then this one again.
+            const bool pin = k.tool == ID_PIN;
+            ASSERT_TRUE(view->RunCommand(pin ? ID_LABEL : ID_PIN));
             QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 14, 5));
-            ASSERT_TRUE(twtest::waitFor([&] { return view->Planner().GetCount() == 2 && p->Selected() == 1; }));
+            ASSERT_TRUE(twtest::waitFor([&] {
+                return view->Planner().GetCount() == 2 && p->Selected() == 1
+                       && caption->text() == (pin ? QStringLiteral("Label") : QStringLiteral("Pin"));
+            }));
             QTest::keyClicks(caption, QStringLiteral("Calm"));
             p->repaint();
             QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, k.click ? 3 : 5, 2));
-            ASSERT_TRUE(twtest::waitFor([&] { return p->Selected() == 0; }));
-            ASSERT_EQ(caption->text(), QString::fromLatin1(k.given));
+            // The form hears of the choice after the planner.
+            ASSERT_TRUE(twtest::waitFor(
+                [&] { return p->Selected() == 0 && caption->text() == QString::fromLatin1(k.given); }));
             w.bring(caption);
             EXPECT_EQ(caption->text(), w.expected);
             EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, w.expected);
