@@ -309,16 +309,36 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
     // the chat keeps as it is does not hold the transcript back.
     if (!checkSaveTargets(metaKept ? QStringList{path} : QStringList{path, MetaPath(path)}, error))
         return false;
-    if (m_View && !m_View->SaveChat(path, error))
+    std::string transcript;
+    if (m_View && !m_View->TranscriptBytes(transcript, error))
         return false;
-    if (metaKept)
+    if (metaKept) {
+        if (m_View) {
+            if (!saveFileAtomic(path, transcript, error))
+                return false;
+            m_View->TranscriptSaved();
+        }
         return SaveBesideKeptSideFile(path, error);
+    }
     bool sealed = true;
     const QString keyText = m_StoredKey.TextFor(m_ApiKey, &sealed);
     ArchiveWriter meta;
-    WriteMeta(meta, keyText);
-    if (!saveFileAtomic(MetaPath(path), meta.data(), error))
-        return false;
+    if (m_View) {
+        WriteMeta(meta, keyText, stampText(transcript));
+        bool transcriptWritten = false;
+        const bool saved =
+            saveTextWithSideFile(path, transcript, MetaPath(path), meta.data(), error, transcriptWritten);
+        // Written without its side file, the transcript is saved and the
+        // side file waits under its pending name: the chat stays modified.
+        if (transcriptWritten)
+            m_View->TranscriptSaved();
+        if (!saved)
+            return false;
+    } else {
+        WriteMeta(meta, keyText);
+        if (!saveFileAtomic(MetaPath(path), meta.data(), error))
+            return false;
+    }
     if (m_MetaHold.Path() != MetaPath(path))
         m_MetaHold = WholeFileHold(MetaPath(path));
     // A key that could not be sealed is used this session; the side file keeps the one it had.
@@ -453,6 +473,13 @@ bool CAiDoc::LoadMeta(const QString& path)
     m_MetaUnread.Release();
     m_MetaHold.Release();
     m_bMetaUnreadByDisk = false;
+    // A save cut short leaves the side file it wrote under the pending name.
+    finishInterruptedSave(path, MetaPath(path), [](const std::string& bytes) {
+        CAiDoc written;
+        ArchiveReader ar(bytes);
+        written.SerializeMeta(ar);
+        return written.m_TranscriptStamp;
+    });
     const SideFileRead read = readSideFile(
         MetaPath(path), kMaxMetaBytes,
         [this](const std::string& bytes) {
@@ -491,7 +518,7 @@ void CAiDoc::SerializeMeta(ArchiveWriter& ar)
     WriteMeta(ar, m_StoredKey.TextFor(m_ApiKey));
 }
 
-void CAiDoc::WriteMeta(ArchiveWriter& ar, const QString& keyText)
+void CAiDoc::WriteMeta(ArchiveWriter& ar, const QString& keyText, const TextStamp& transcript)
 {
     ar.writeI32(kMetaVersion);
     ar.writeString(m_Title);
@@ -516,10 +543,12 @@ void CAiDoc::WriteMeta(ArchiveWriter& ar, const QString& keyText)
     ar.writeDouble(m_TopP);
     ar.writeI32(m_ContextLength);
     ar.writeU8(0);
+    writeTextStamp(ar, transcript);
 }
 
 void CAiDoc::SerializeMeta(ArchiveReader& ar)
 {
+    m_TranscriptStamp = {};
     const int32_t version = ar.readI32();
     ar.readString();
     ar.readI32();
@@ -557,6 +586,7 @@ void CAiDoc::SerializeMeta(ArchiveReader& ar)
     m_TopP = ar.readDouble();
     m_ContextLength = ar.readI32();
     ar.readU8();
+    m_TranscriptStamp = readTextStamp(ar);
 }
 
 } // namespace tw

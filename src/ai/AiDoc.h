@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "ai/AiSettings.h"
+#include "items/SideFile.h"
 #include "items/TraitsItemList.h"
 #include "platform/UnreadFiles.h"
 
@@ -28,7 +29,11 @@ public:
     // Reads the transcript and the embedding. False (reason in *error) when a
     // transcript exists but could not be read.
     virtual bool LoadChat(const QString& path, QString* error) = 0;
-    virtual bool SaveChat(const QString& path, QString* error) = 0;
+    // The transcript's bytes as the save writes them. False (reason in
+    // *error) when there is no transcript to write over the file.
+    virtual bool TranscriptBytes(std::string& bytes, QString* error) = 0;
+    // The bytes TranscriptBytes gave are in the chat's file.
+    virtual void TranscriptSaved() = 0;
     // Takes a transcript still coming in on a worker (a save waits for it:
     // only then is it known whether the file was read whole).
     virtual void TakeChatComingIn() {}
@@ -54,7 +59,8 @@ public:
 
     // False for a file whose extension is not exactly "chat".
     bool OnOpenDocument(const QString& path);
-    // The transcript and the side file, each through a temporary file. False
+    // The transcript and its side file, saved as one (saveTextWithSideFile):
+    // a save cut short at any moment leaves the old pair or the new one. False
     // with the reason when either could not be written: the chat stays modified.
     bool OnSaveDocument(const QString& path, QString* error);
     bool DoSave(const QString& path, bool replace, QString* error);
@@ -173,7 +179,8 @@ private:
     MetaFields Fields() const;
     // The default server into the server fields.
     void TakeDefaultServer();
-    void WriteMeta(ArchiveWriter& ar, const QString& keyText);
+    // The side file's bytes, stamped with the transcript they belong to when one is given.
+    void WriteMeta(ArchiveWriter& ar, const QString& keyText, const TextStamp& transcript = {});
     bool SideFileKept(const QString& metaPath) const;
     // A kept side file the disk now gives whole: read it, with what the writer
     // changed since the chat opened on top, and end the claim. False while it
@@ -205,6 +212,9 @@ private:
     StoredApiKey m_StoredKey;
     QString m_TitleInFile;
     QString m_LoadError;
+    // The transcript the side file last read was written for (not known for
+    // one written without a stamp).
+    TextStamp m_TranscriptStamp;
 };
 
 } // namespace tw

@@ -869,7 +869,7 @@ bool CAiView::NeedsTranscript(QEvent* e) const
     }
 }
 
-bool CAiView::SaveChat(const QString& path, QString* error)
+bool CAiView::TranscriptBytes(std::string& bytes, QString* error)
 {
     const bool wasLoading = IsLoading();
     FinishLoading();
@@ -880,10 +880,13 @@ bool CAiView::SaveChat(const QString& path, QString* error)
             *error = QStringLiteral("The chat could not be read, so it is not saved over its file.");
         return false;
     }
-    if (!m_Transcript.SaveToFile(path, error))
-        return false;
-    m_Transcript.SetModified(false);
+    bytes = m_Transcript.SaveToBytes();
     return true;
+}
+
+void CAiView::TranscriptSaved()
+{
+    m_Transcript.SetModified(false);
 }
 
 void CAiView::SetTitleAndColorTag(const QString& title, int revision, int colorTag)

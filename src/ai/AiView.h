@@ -120,7 +120,8 @@ public:
     void FinishLoading();
     void TakeChatComingIn() override { FinishLoading(); }
     void SideFileTakenBack() override;
-    bool SaveChat(const QString& path, QString* error) override;
+    bool TranscriptBytes(std::string& bytes, QString* error) override;
+    void TranscriptSaved() override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;
 
     // Runs a command of the view; false when it is not the view's or it is

@@ -37,9 +37,6 @@ constexpr qint64 kBackgroundBytes = qint64(512) << 10;
 // The changes a recovery copy followed for a kept side file's marks are read
 // up to this size.
 constexpr qint64 kMaxFollowedBytes = qint64(256) << 20;
-// After the last field of a side file: the stamp of the text it was written
-// for. Readers that know nothing of it stop before it.
-constexpr uint32_t kTextStampTag = 0x504D5453;   // "STMP"
 
 using tw::UnreadFileClaim;
 using tw::WaitCursor;
@@ -118,7 +115,7 @@ QString CQuorvelWriterDoc::MetaPathFor(const QString& textPath)
 
 QString CQuorvelWriterDoc::PendingMetaPathFor(const QString& textPath)
 {
-    return removeFileExtension(textPath) + QStringLiteral(".meta-new");
+    return tw::pendingSideFilePath(MetaPathFor(textPath));
 }
 
 QString CQuorvelWriterDoc::ShortTitle(const QString& title)
@@ -319,26 +316,12 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
 
 void CQuorvelWriterDoc::FinishInterruptedSave(const QString& path)
 {
-    const QString pending = PendingMetaPathFor(path);
-    if (!QFileInfo(pending).isFile())
-        return;
-    std::string bytes;
-    if (!tw::readWholeFile(pending, bytes, nullptr, tw::ReadFailure::CallerSays))
-        return;   // left as it is: a later opening decides
-    CQuorvelWriterDoc written;
-    bool forThisText = false;
-    try {
+    tw::finishInterruptedSave(path, MetaPathFor(path), [](const std::string& bytes) {
+        CQuorvelWriterDoc written;
         tw::ArchiveReader ar(bytes);
         written.SerializeMeta(ar);
-        const std::optional<tw::TextStamp> text = tw::stampFile(path);
-        forThisText = written.m_TextStamp.Known() && text && *text == written.m_TextStamp;
-    } catch (const std::exception&) {
-    }
-    // The save wrote this text after it: the side file takes its place. One
-    // for a text that never reached the disk goes with the save it belonged to.
-    if (forThisText && !tw::saveFileAtomic(MetaPathFor(path), bytes, nullptr))
-        return;
-    QFile::remove(pending);
+        return written.m_TextStamp;
+    });
 }
 
 std::optional<tw::TextStamp> CQuorvelWriterDoc::OpenedTextStamp(const QString& path)
@@ -492,11 +475,7 @@ void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveWriter& ar)
     ar.writeI32(m_SpellingMode);
     ar.writeI32(m_Zoom);
     ar.writeU8(0);
-    if (m_TextStamp.Known()) {
-        ar.writeU32(kTextStampTag);
-        ar.writeI64(m_TextStamp.length);
-        ar.writeU64(m_TextStamp.fingerprint);
-    }
+    tw::writeTextStamp(ar, m_TextStamp);
 }
 
 void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveReader& ar)
@@ -532,12 +511,7 @@ void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveReader& ar)
     m_SpellingMode = ar.readI32();
     m_Zoom = ar.readI32();
     ar.readU8();
-    if (ar.remaining() >= 20 && ar.readU32() == kTextStampTag) {
-        const int64_t length = ar.readI64();
-        const uint64_t fingerprint = ar.readU64();
-        if (length >= 0)
-            m_TextStamp = {length, fingerprint};
-    }
+    m_TextStamp = tw::readTextStamp(ar);
 }
 
 // --- saving -------------------------------------------------------------------
@@ -700,19 +674,7 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
 bool CQuorvelWriterDoc::SaveTextWithSideFile(const QString& path, std::string_view text, const std::string& meta,
                                               QString* error, bool& textWritten)
 {
-    textWritten = false;
-    const QString pending = PendingMetaPathFor(path);
-    if (!tw::saveFileAtomic(pending, meta, error))
-        return false;
-    if (!tw::saveFileAtomic(path, text, error)) {
-        QFile::remove(pending);
-        return false;
-    }
-    textWritten = true;
-    if (!tw::saveFileAtomic(MetaPathFor(path), meta, error))
-        return false;
-    QFile::remove(pending);
-    return true;
+    return tw::saveTextWithSideFile(path, text, MetaPathFor(path), meta, error, textWritten);
 }
 
 bool CQuorvelWriterDoc::SaveBesideKeptSideFile(const QString& path)

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "items/DamagedFile.h"
+#include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
 
@@ -136,6 +137,74 @@ std::optional<TextStamp> stampFile(const QString& path)
         stamper.Add(std::string_view(block.data(), size_t(got)));
     }
     return stamper.Finish();
+}
+
+namespace {
+constexpr uint32_t kTextStampTag = 0x504D5453;   // "STMP"
+} // namespace
+
+void writeTextStamp(ArchiveWriter& ar, const TextStamp& stamp)
+{
+    if (!stamp.Known())
+        return;
+    ar.writeU32(kTextStampTag);
+    ar.writeI64(stamp.length);
+    ar.writeU64(stamp.fingerprint);
+}
+
+TextStamp readTextStamp(ArchiveReader& ar)
+{
+    if (ar.remaining() < 20 || ar.readU32() != kTextStampTag)
+        return {};
+    const int64_t length = ar.readI64();
+    const uint64_t fingerprint = ar.readU64();
+    return length >= 0 ? TextStamp{length, fingerprint} : TextStamp{};
+}
+
+QString pendingSideFilePath(const QString& metaPath)
+{
+    return metaPath + QStringLiteral("-new");
+}
+
+bool saveTextWithSideFile(const QString& textPath, std::string_view text, const QString& metaPath,
+                          const std::string& meta, QString* error, bool& textWritten)
+{
+    textWritten = false;
+    const QString pending = pendingSideFilePath(metaPath);
+    if (!saveFileAtomic(pending, meta, error))
+        return false;
+    if (!saveFileAtomic(textPath, text, error)) {
+        QFile::remove(pending);
+        return false;
+    }
+    textWritten = true;
+    if (!saveFileAtomic(metaPath, meta, error))
+        return false;
+    QFile::remove(pending);
+    return true;
+}
+
+void finishInterruptedSave(const QString& textPath, const QString& metaPath,
+                           const std::function<TextStamp(const std::string& bytes)>& stampOf)
+{
+    const QString pending = pendingSideFilePath(metaPath);
+    if (!QFileInfo(pending).isFile())
+        return;
+    std::string bytes;
+    if (!readWholeFile(pending, bytes, nullptr, ReadFailure::CallerSays))
+        return;   // left as it is: a later opening decides
+    bool forThisText = false;
+    try {
+        const TextStamp written = stampOf(bytes);
+        const std::optional<TextStamp> text = stampFile(textPath);
+        forThisText = written.Known() && text && *text == written;
+    } catch (const std::exception&) {
+    }
+    // The save wrote this text after it: the side file takes its place. One
+    // for a text that never reached the disk goes with the save it belonged to.
+    if (forThisText && !saveFileAtomic(metaPath, bytes, nullptr))
+        return;
+    QFile::remove(pending);
 }
 
 } // namespace tw

@@ -20,6 +20,9 @@ class QWidget;
 
 namespace tw {
 
+class ArchiveReader;
+class ArchiveWriter;
+
 // How the read of a side file went.
 enum class SideFileRead {
     Absent,       // none there: the document starts without one
@@ -89,5 +92,32 @@ private:
 TextStamp stampText(std::string_view text);
 // The stamp of the file's bytes, read in pieces; nullopt when it cannot be read whole.
 std::optional<TextStamp> stampFile(const QString& path);
+
+// After the last field of a side file: the stamp of the text it was written
+// for (nothing for an unknown one). Readers that know nothing of it stop
+// before it; one written without it reads as not known.
+void writeTextStamp(ArchiveWriter& ar, const TextStamp& stamp);
+TextStamp readTextStamp(ArchiveReader& ar);
+
+// A document's text and its side file, saved as one: every kind of document
+// with a side file saves through here and opens through
+// finishInterruptedSave. The side file (stamped with the text) goes first
+// under its pending name, then the text, then the side file takes its place;
+// a save cut short at any moment leaves the old text with its old side file,
+// or the new text with the new one (under the pending name until the next
+// opening finishes it). textWritten: the text is in its file. False (reason in
+// *error) when either could not be written; after the text, the pending side
+// file is left for the next opening and the next save tries again.
+QString pendingSideFilePath(const QString& metaPath);
+bool saveTextWithSideFile(const QString& textPath, std::string_view text, const QString& metaPath,
+                          const std::string& meta, QString* error, bool& textWritten);
+// At opening, before the side file is read: a pending side file left by a
+// save cut short takes the side file's place when it was written for the text
+// now at textPath, and goes when it was written for another (its save never
+// wrote that text). stampOf parses its bytes and gives the stamp they hold,
+// throwing (a std::exception) on damage. One that cannot be read is left for a
+// later opening.
+void finishInterruptedSave(const QString& textPath, const QString& metaPath,
+                           const std::function<TextStamp(const std::string& bytes)>& stampOf);
 
 } // namespace tw

@@ -47,6 +47,7 @@
 #include "project/ProjectModel.h"
 #include "project/RecoveryStore.h"
 #include "support/FailingReads.h"
+#include "support/KillPoints.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -493,6 +494,79 @@ TEST_F(ChatView, SavesTheTranscriptAndSideFileBeforeItCloses)
     }
     EXPECT_TRUE(twtest::readFile(path).find("Note") != std::string::npos);
     EXPECT_TRUE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
+}
+
+// A save killed at any moment leaves the chat's old transcript with its old
+// side file or its new transcript with the new one: opened again, the chat
+// shows the settings and smart tags it was saved with, and no file of the
+// save is left behind.
+TEST_F(ChatView, ASaveKilledAtAnyMomentKeepsTheTranscriptWithItsOwnSideFile)
+{
+    struct Shown {
+        QString transcript, model;
+        QStringList tags;
+        int fontSize = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [](tw::CAiView& v) {
+        Shown s{text(v), v.GetDocument()->m_Model, {}, v.GetDocument()->m_FontSize};
+        v.GetDocument()->m_Tags.AppendTextsTo(s.tags);
+        return s;
+    };
+    auto view = open("[###User:]Where does the road to the harbour begin?");
+    const QString path = view->DocumentPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    tw::CAiDoc& doc = *view->GetDocument();
+    doc.m_Tags.AddItem(QStringLiteral("Harbour"), 0xE5E0D8, 0, 0, 0);
+    doc.m_Model = "old-model";
+    doc.m_FontSize = 13;
+    doc.m_bModified = 1;
+    ASSERT_TRUE(view->SaveModified());
+    const std::string oldTranscript = twtest::readFile(path);
+    const std::string oldSide = twtest::readFile(tw::CAiDoc::MetaPath(path));
+    const Shown before = shown(*view);
+    // The writer goes on: the conversation, a tag, the model and the text size change.
+    view->m_Transcript.AppendText(" At the old mill.");
+    doc.m_Tags.AddItem(QStringLiteral("Mill"), 0xE5E0D8, 0, 0, 0);
+    doc.m_Model = "new-model";
+    doc.m_FontSize = 19;
+    doc.m_bModified = 1;
+    const Shown after = shown(*view);
+    ASSERT_NE(after.transcript, before.transcript);
+
+    bool finished = false;
+    for (int n = 1; !finished; ++n) {
+        SCOPED_TRACE("killed before name change " + std::to_string(n));
+        ASSERT_LT(n, 40) << "the save never finished";
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + u'/' + name);
+        dir.write("chats/c.chat", oldTranscript);
+        dir.write("chats/c.meta", oldSide);
+        const std::string child = twtest::inChild(
+            [&] {
+                twtest::killBeforeNameChange(n);
+                return std::string(view->SaveModified() ? "saved" : "failed");
+            },
+            {});
+        finished = child == "saved";
+        ASSERT_TRUE(finished || child.starts_with("the child ended by signal 9")) << child;
+
+        twtest::MessageBoxRecorder boxes;
+        tw::CAiView again;
+        ASSERT_TRUE(again.OpenDocument(path));
+        again.FinishLoading();
+        const Shown reopened = shown(again);
+        ASSERT_TRUE(reopened.transcript == before.transcript || reopened.transcript == after.transcript)
+            << reopened.transcript.toStdString();
+        EXPECT_TRUE(reopened == (reopened.transcript == after.transcript ? after : before))
+            << reopened.model.toStdString() << " " << reopened.tags.join(u',').toStdString() << " "
+            << reopened.fontSize;
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+        if (finished) {
+            EXPECT_EQ(reopened, after);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"c.chat", "c.meta"}));
+    }
 }
 
 // Clear asks before a conversation goes, since its undo step goes with the
