@@ -35,7 +35,7 @@ std::vector<int> bringPictures(CDictionary& edited, CDictionary& other, QStringL
     std::map<int, int> numbers;
     for (const auto& theirs : other.images.m_entries) {
         const auto same = std::find_if(edited.images.m_entries.begin(), edited.images.m_entries.end(),
-                                       [&](const auto& mine) { return SamePicture(mine->m_image, theirs->m_image); });
+                                       [&](const auto& mine) { return SameDictionaryPicture(mine->m_image, theirs->m_image); });
         int number = 0;
         if (same != edited.images.m_entries.end()) {
             number = (*same)->m_nId;

@@ -521,7 +521,7 @@ std::function<int(int)> CDictionary::CarryPictures(CDictionary& target) const
         int number = 0;
         if (const ImageCollectionEntry* mine = PictureOf(images, id)) {
             const auto same = std::find_if(target.images.m_entries.begin(), target.images.m_entries.end(),
-                                           [&](const auto& theirs) { return SamePicture(mine->m_image, theirs->m_image); });
+                                           [&](const auto& theirs) { return SameDictionaryPicture(mine->m_image, theirs->m_image); });
             if (same != target.images.m_entries.end()) {
                 number = (*same)->m_nId;
             } else if ((number = target.AddImage(mine->m_image)) <= 0) {
@@ -907,7 +907,7 @@ bool RenumberPictureReferences(std::string& text, const std::function<int(int)>&
     return any;
 }
 
-bool SamePicture(const CISImageEx& a, const CISImageEx& b)
+bool SameDictionaryPicture(const CISImageEx& a, const CISImageEx& b)
 {
     if (a.IsPlaceholder() || b.IsPlaceholder())
         return false;

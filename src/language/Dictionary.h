@@ -162,9 +162,10 @@ private:
 // Rewrites each "<#IMG:n>" of the text (any letter case) as "<#IMG:"
 // renumber(n) ">"; false when the text holds none.
 bool RenumberPictureReferences(std::string& text, const std::function<int(int)>& renumber);
-// Whether two pictures show the same. A placeholder stands for a picture that
-// was not opened: it is never the same as another picture.
-bool SamePicture(const CISImageEx& a, const CISImageEx& b);
+// Whether two pictures of a dictionary show the same, pixel for pixel. A
+// placeholder stands for a picture that was not opened: it is never the same
+// as another picture. (The boards' undo compares pictures by SamePicture.)
+bool SameDictionaryPicture(const CISImageEx& a, const CISImageEx& b);
 
 std::string LimitCommaList(const std::string& text, int maximum);
 std::string MakePossessiveList(const std::string& text);
