@@ -488,14 +488,16 @@ bool CMainFrame::CreateDockingWindows()
 void CMainFrame::MakePaneContents()
 {
     // The panes in sight first, then the others, one a turn of the event
-    // loop: the window answers in between.
+    // loop: the window answers in between. The next one queues behind the
+    // other works that wait for the first paint, so that a turn runs one
+    // piece of the start's work, never one of each.
     std::vector<CLazyPane*> panes = {m_wndLeftBar, m_wndProperties, m_wndOutput, m_wndAiDock, m_wndWordMemory};
     std::stable_partition(panes.begin(), panes.end(), [](CLazyPane* p) { return p->isVisible(); });
     for (CLazyPane* pane : panes) {
         if (pane->HasContents())
             continue;
         pane->Contents();
-        QTimer::singleShot(0, this, [this] { MakePaneContents(); });
+        tw::AfterFirstPaint(this, [this] { MakePaneContents(); });
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -18,6 +19,7 @@
 #include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
+#include "controls/FirstPaint.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "project/ProjectModel.h"
@@ -161,6 +163,40 @@ TEST(PaneContents, MadeRightAfterTheFirstPaintInTheLayoutTheUserLeft)
     EXPECT_EQ(loaded->title, "Thesaurus Loaded");
     EXPECT_EQ(f.ThesaurusPane()->Panel()->ShownTitle(), loaded->title);
     EXPECT_EQ(f.ThesaurusPane()->Panel()->ShownText(), loaded->text);
+}
+
+// The panes are made among the other works that wait for the window's first
+// paint, one piece of that work a turn of the event loop: a key pressed while
+// they run waits for one of them, never for a pane and another work together.
+TEST(PaneContents, MadeOneATurnAmongTheOtherWorksAfterTheFirstPaint)
+{
+    ShellTestEnv env;
+    CMainFrame f;
+    ASSERT_TRUE(f.OnCreate());
+    f.FitToScreen();
+    f.LoadState();
+    int turns = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++turns; });
+    std::vector<std::pair<QString, int>> ran;   // which piece of work, at which turn
+    for (CLazyPane* p : panesOf(f)) {
+        ASSERT_TRUE(p);
+        QObject::connect(p, &CLazyPane::contentsMade, &f,
+                         [&ran, &turns, p] { ran.push_back({p->windowTitle(), turns}); });
+    }
+    constexpr int kOthers = 4;
+    int others = 0;
+    for (int i = 0; i < kOthers; ++i)
+        tw::AfterFirstPaint(&f, [&, i] {
+            ran.push_back({QStringLiteral("work %1").arg(i), turns});
+            ++others;
+        });
+    f.show();
+    ASSERT_TRUE(waitUntil([&] { return allMade(f) && others == kOthers; }));
+    QObject::disconnect(counting);
+    for (size_t i = 1; i < ran.size(); ++i)
+        EXPECT_LT(ran[i - 1].second, ran[i].second)
+            << qPrintable(ran[i - 1].first) << " and " << qPrintable(ran[i].first) << " ran at one turn";
 }
 
 TEST(PaneContents, WhatReadsAPaneBeforeTheFirstPaintFindsItFilled)
