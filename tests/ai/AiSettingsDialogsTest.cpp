@@ -353,8 +353,12 @@ TEST_F(AiDialogs, ARefusedSaveKeepsTheDialogOpenWithWhatWasTyped)
         dlg.m_ResultModel = "qwen2";
         dlg.m_ApiType = tw::kApiLmStudio;
         int callerStores = 0;
+        // The frame's own store gathers into the Set's group and so never
+        // fails alone where the file cannot be read: the group's save does.
         dlg.m_StoreChoice = [&](QString* error) {
             ++callerStores;
+            if (c.fileUnread)
+                return true;
             *error = "the caller's reason";
             return false;
         };
@@ -375,7 +379,7 @@ TEST_F(AiDialogs, ARefusedSaveKeepsTheDialogOpenWithWhatWasTyped)
             EXPECT_NE(dlg.result(), QDialog::Accepted) << c.what;
             EXPECT_EQ(child<QLineEdit>(dlg, "lmStudioModel")->text(), "mistral-7b") << c.what;
             EXPECT_EQ(dlg.m_ResultUrl, "http://127.0.0.1:4321") << c.what;
-            EXPECT_EQ(callerStores, c.fileUnread ? 0 : 1) << c.what;
+            EXPECT_EQ(callerStores, 1) << c.what;
         }
         {
             twtest::MessageBoxRecorder discard({tw::ui::IDNO});

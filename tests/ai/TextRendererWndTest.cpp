@@ -76,20 +76,18 @@ TEST_F(RendererWindow, HomeAndEndGoFurtherWhenPressedTwice)
     EXPECT_EQ(r.Caret(), 3u);
 }
 
-TEST_F(RendererWindow, TypingOverASelectionIsTwoUndoSteps)
+TEST_F(RendererWindow, TypingOverASelectionIsOneUndoStep)
 {
     keys("abcdef");
     r.ClearUndoHistory();
     r.SetSelection(1, 4);
     keys("x");
     EXPECT_EQ(cells(r), "axef$");
-    EXPECT_EQ(r.UndoCount(), 2u);
-    QTest::keyClick(&wnd, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(cells(r), "aef$");
+    EXPECT_EQ(r.UndoCount(), 1u);
     QTest::keyClick(&wnd, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(cells(r), "abcdef$");
     QTest::keyClick(&wnd, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(cells(r), "aef$");
+    EXPECT_EQ(cells(r), "axef$");
 }
 
 TEST_F(RendererWindow, ShiftEnterInsertsAContinuationLineBreak)
