@@ -20,6 +20,7 @@
 #include "ai/AiDoc.h"
 #include "ai/AiView.h"
 #include "ai/ChatBlocks.h"
+#include "FuzzFiles.h"
 #include "FuzzSeeds.h"
 #include "platform/Archive.h"
 #include "platform/Secrets.h"
@@ -27,23 +28,6 @@
 #include "platform/UiHooks.h"
 
 namespace {
-
-bool writeFile(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-std::string readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    return std::string(b.constData(), size_t(b.size()));
-}
 
 struct Folder {
     QTemporaryDir dir;

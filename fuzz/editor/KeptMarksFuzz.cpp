@@ -21,6 +21,7 @@
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/MarkTrail.h"
+#include "FuzzFiles.h"
 #include "FuzzSeeds.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -29,23 +30,6 @@
 namespace {
 
 const std::string kText = "One two three.\nFour five.\nSix seven eight nine.\n";
-
-bool writeFile(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-std::string readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    return std::string(b.constData(), size_t(b.size()));
-}
 
 struct Folder {
     QTemporaryDir dir;

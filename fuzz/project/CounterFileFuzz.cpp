@@ -13,19 +13,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "FuzzFiles.h"
 #include "FuzzSeeds.h"
 #include "platform/Archive.h"
 #include "project/ProjectFolder.h"
 
 namespace {
-
-bool writeFile(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
 
 std::string counter(int32_t value)
 {

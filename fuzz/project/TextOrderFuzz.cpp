@@ -13,29 +13,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "FuzzFiles.h"
 #include "FuzzSeeds.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
 namespace {
-
-bool writeFile(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-std::string readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    return std::string(b.constData(), size_t(b.size()));
-}
 
 std::string orderOf(const ProjectModel& m)
 {
