@@ -10,7 +10,7 @@
 
 #include "assistants/Corpus.h"
 #include "FuzzSeeds.h"
-#include "SmallLexicon.h"
+#include "BookTextInputs.h"
 #include "language/PosLexicon.h"
 #include "platform/Archive.h"
 
@@ -53,21 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-// E-book texts as they come: plain UTF-8, UTF-16 with its mark, and one in a
-// Project Gutenberg frame.
 std::vector<std::string> twFuzzSeeds()
 {
-    const std::string plain = "Chapter One\n\nThe boat was late. \"Wait,\" she said.\n\nMr. Brown came at 9.30 p.m.\n";
-    std::string utf16("\xFF\xFE", 2);
-    for (char c : plain) {
-        utf16.push_back(c);
-        utf16.push_back('\0');
-    }
-    // A paragraph a line, as e-book texts and manuscripts are written.
-    const std::string lines = "Chapter One\nShe walked to the cafe at dusk and sat by the window while the lamps came on "
-                              "along the harbour wall and the boats knocked together\nMorning came with rain and a "
-                              "letter that nobody in the house had expected to arrive before the end of summer.\n";
-    return {plain, utf16, lines,
-            "The Project Gutenberg eBook of Harbour\n\n*** START OF THE PROJECT GUTENBERG EBOOK HARBOUR ***\n\n" + plain +
-                "\n*** END OF THE PROJECT GUTENBERG EBOOK HARBOUR ***\n\nUpdated editions will replace the previous one.\n"};
+    return bookTextSeeds();
 }
