@@ -218,19 +218,18 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     // the window has answered the restore.
     QObject::connect(m_pRecovery, &CRecoveryManager::projectReopened, this,
                      [this, frame] { RememberProjectInBackground(frame->m_Project.filePath); });
-    const bool sessionReopened = m_pRecovery->RestoreSessionState();
-    const bool restored = m_pRecovery->OfferRecovery();
-    if (sessionReopened || restored) {
-        if (!restored)
-            RememberProjectInBackground(frame->m_Project.filePath);
-    } else if (projectPath.isEmpty()) {
-        // The start dialog comes up over the main window once that is on the
-        // screen (its pictures are read then, not before the window's first paint).
-        if (showWindow)
-            tw::AfterFirstPaint(frame, [this] { OnFileNew(); });
-        else
-            OnFileNew();
-    } else {
+    // What the start opens when no project comes back: the one asked for,
+    // or the start dialog.
+    const auto openAsked = [this, frame, projectPath, showWindow] {
+        if (projectPath.isEmpty()) {
+            // The start dialog comes up over the main window once that is on the
+            // screen (its pictures are read then, not before the window's first paint).
+            if (showWindow)
+                tw::AfterFirstPaint(frame, [this] { OnFileNew(); });
+            else
+                OnFileNew();
+            return;
+        }
         OpenDocumentFile(projectPath);
         // Not opened (another program holds it, or it could not be read: said):
         // the start dialog offers the others.
@@ -240,6 +239,20 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
             else
                 OnFileNew();
         }
+    };
+    const bool sessionReopened = m_pRecovery->RestoreSessionState();
+    // The project of restored work is reopened in steps after the offer; one
+    // that cannot be reopened leaves the start as if nothing was restored, at
+    // a turn of its own.
+    if (!sessionReopened)
+        QObject::connect(m_pRecovery, &CRecoveryManager::projectNotReopened, this,
+                         [this, openAsked] { QTimer::singleShot(0, this, openAsked); });
+    const bool restored = m_pRecovery->OfferRecovery();
+    if (sessionReopened || restored) {
+        if (!restored)
+            RememberProjectInBackground(frame->m_Project.filePath);
+    } else {
+        openAsked();
     }
     return true;
 }

@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSessionManager>
@@ -90,6 +89,12 @@ struct CRecoveryManager::RestoreRun {
     bool reopenSaid = false;       // ... and said so, at a turn of its own
     bool stateQueued = false;      // all are open; the session's record is being written, the old copies go
     QElapsedTimer givingWay;       // since the documents behind wait for the one on the screen
+    // The project of the restored work is claimed, the one open closed and
+    // the restored one opened, each at a turn of the event loop of its own,
+    // after the key that chose the restore has been answered.
+    enum class Step { Claim, CloseOpen, Open, Documents };
+    Step step = Step::Documents;
+    QElapsedTimer closeWait;   // since the open project is waited for, to close it
 };
 
 struct CRecoveryManager::Round {
@@ -542,12 +547,88 @@ bool CRecoveryManager::OfferRecovery()
     if (m_restore->toOpen.empty() && m_restore->answer != RecoveryAnswer::Restore) {
         EndOffer();
     } else {
-        // The window answers between the documents: each opens at a turn of
-        // the event loop of its own.
+        // The window answers the key first, and then between the project's
+        // steps and the documents: each runs at a turn of the event loop of
+        // its own.
         m_frame->SetRestoringDocuments(true);
         QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
     }
     return reopened;
+}
+
+namespace {
+
+// The open project is still opening (its assistant or its last document),
+// apart from the restore's own documents.
+bool openProjectStillOpening(CMainFrame* frame)
+{
+    frame->SetRestoringDocuments(false);
+    const bool opening = frame->IsProjectOpening();
+    frame->SetRestoringDocuments(true);
+    return opening;
+}
+
+} // namespace
+
+void CRecoveryManager::ProjectStep(RestoreRun& run)
+{
+    using Step = RestoreRun::Step;
+    QString failure;
+    switch (run.step) {
+    case Step::Claim:
+        // Its lock goes to the disk, which may keep it a while.
+        if (!m_frame->ClaimProject(run.project))
+            failure = QStringLiteral("its project is open in another program.");
+        else
+            run.step = m_frame->m_Project.filePath.isEmpty() ? Step::Open : Step::CloseOpen;
+        break;
+    case Step::CloseOpen:
+        if (m_frame->m_Project.filePath.isEmpty()) {
+            run.step = Step::Open;
+            break;
+        }
+        // The open project finishes opening first (once the language
+        // worker is free); the window works meanwhile.
+        if (openProjectStillOpening(m_frame)) {
+            if (!run.closeWait.isValid())
+                run.closeWait.start();
+            if (!run.closeWait.hasExpired(kOpenWaitMs)) {
+                QTimer::singleShot(20, this, &CRecoveryManager::RestoreNext);
+                return;
+            }
+        }
+        if (openProjectStillOpening(m_frame) || !m_frame->CloseProject()) {
+            m_frame->DropClaim();
+            failure = QStringLiteral("the open project could not be closed.");
+        } else {
+            run.step = Step::Open;
+        }
+        break;
+    case Step::Open:
+        if (!m_frame->m_Project.filePath.isEmpty() && !samePath(m_frame->m_Project.filePath, run.project)) {
+            run.step = Step::CloseOpen;   // another project was opened meanwhile
+            break;
+        }
+        if (m_frame->m_Project.filePath.isEmpty())
+            m_frame->OpenProject(run.project);
+        if (m_frame->m_Project.filePath != run.project) {
+            failure = QStringLiteral("its project could not be opened.");
+        } else {
+            run.reopened = true;
+            run.step = Step::Documents;
+        }
+        break;
+    case Step::Documents:
+        break;
+    }
+    if (!failure.isEmpty()) {
+        for (size_t i : run.toOpen)
+            KeepAsideCopy(run, run.pending[i], failure);
+        run.toOpen.clear();
+        run.step = Step::Documents;
+        emit projectNotReopened();
+    }
+    QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
 }
 
 void CRecoveryManager::RestoreNext()
@@ -555,6 +636,10 @@ void CRecoveryManager::RestoreNext()
     if (!m_restore)
         return;
     RestoreRun& run = *m_restore;
+    if (run.step != RestoreRun::Step::Documents) {
+        ProjectStep(run);
+        return;
+    }
     if (run.reopened && !run.reopenSaid) {
         run.reopenSaid = true;
         emit projectReopened();
@@ -680,25 +765,6 @@ void CRecoveryManager::SayOfferEnd(const RestoreRun& run)
                            tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }
 
-bool CRecoveryManager::WaitForProjectOpen()
-{
-    if (!m_frame->IsProjectOpening())
-        return true;
-    // The open finishes once the language worker is free; the window keeps
-    // working meanwhile.
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!m_frame->IsProjectOpening())
-            loop.quit();
-    });
-    QTimer::singleShot(kOpenWaitMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return !m_frame->IsProjectOpening();
-}
-
 void CRecoveryManager::KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why)
 {
     tw::recovery::FoundCopy& c = *p.copy;
@@ -760,29 +826,10 @@ bool CRecoveryManager::RestoreCopies(RestoreRun& run)
         QueueExtract(run, i);
     if (!switching)
         return false;
-    QString projectFailure;
-    // The window answers the key that chose the restore before the project
-    // is claimed (its lock goes to the disk, which may keep it a while).
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!m_frame->ClaimProject(project)) {
-        projectFailure = QStringLiteral("its project is open in another program.");
-    } else if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
-        m_frame->DropClaim();
-        projectFailure = QStringLiteral("the open project could not be closed.");
-    } else {
-        // The window answers again before the project opens, in a piece of
-        // its own.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_frame->OpenProject(project);
-        if (m_frame->m_Project.filePath != project)
-            projectFailure = QStringLiteral("its project could not be opened.");
-    }
-    if (projectFailure.isEmpty())
-        return run.reopened = true;
-    for (size_t i : run.toOpen)
-        KeepAsideCopy(run, run.pending[i], projectFailure);
-    run.toOpen.clear();
-    return false;
+    // The project is claimed and opened in steps of their own (RestoreNext),
+    // so that the key that chose the restore is answered first.
+    run.step = RestoreRun::Step::Claim;
+    return true;
 }
 
 void CRecoveryManager::PutShownFirst(RestoreRun& run, bool noneOpen)

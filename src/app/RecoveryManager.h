@@ -73,8 +73,9 @@ public:
     // not seen is ever saved by a project switch); unticked ones are kept as
     // plain files in "Kept aside". A copy that cannot be restored is kept
     // aside, also as readable files, and offered again at the next start
-    // until it is restored or discarded. Returns true when a project was
-    // reopened this way.
+    // until it is restored or discarded. Returns true when a project is
+    // reopened this way: it is claimed and opened at turns of the event loop
+    // of their own, after the answer (projectNotReopened when it cannot be).
     bool OfferRecovery();
     // The restored documents are still opening, one a turn of the event loop
     // (the copies they came from go once all are open and copied again).
@@ -114,6 +115,9 @@ signals:
     // OfferRecovery opened the project of the restored work; said at a turn
     // of the event loop of its own, before its documents open.
     void projectReopened();
+    // OfferRecovery said it would reopen the project of the restored work,
+    // but the project could not be claimed, the open one closed or it opened.
+    void projectNotReopened();
 
 private:
     tw::recovery::SessionState CurrentState() const;
@@ -143,12 +147,12 @@ private:
     // the documents still to open.
     struct RestoreRun;
     struct Extracted;
-    // Restores the chosen copies of one project: opens the project now (the
-    // window answers first) and queues the documents to open, their copies'
-    // files written out meanwhile on the writer thread; problems and notes
-    // are said to the writer afterwards. A copy left out of the restore is
-    // marked (whole cleared) so that it stays where it is. True when the
-    // project was opened.
+    // Restores the chosen copies of one project: queues the steps that
+    // reopen its project (RestoreNext) and the documents to open, their
+    // copies' files written out meanwhile on the writer thread; problems and
+    // notes are said to the writer afterwards. A copy left out of the restore
+    // is marked (whole cleared) so that it stays where it is. True when the
+    // project is to be reopened.
     bool RestoreCopies(RestoreRun& run);
     // Moves the document that will be on the screen at the end (the last to
     // open a tab of its own) to the front: the others open behind it.
@@ -179,9 +183,11 @@ private:
     void OnDocumentSaved(const QString& path);
     // Takes and writes a copy of the child's document now, on this thread.
     bool KeepCopyNow(CChildFrame* child, QString* error);
-    // Waits (the window working meanwhile) until an open project has finished
-    // opening, so that it can be closed for the next one. False on a time-out.
-    bool WaitForProjectOpen();
+    // One step of reopening the restored work's project: claiming it, closing
+    // the open one once that has finished opening (the window works
+    // meanwhile) or opening it. A project that cannot be reopened keeps its
+    // copies aside and is said (projectNotReopened).
+    void ProjectStep(RestoreRun& run);
 
     CMainFrame* m_frame;
     std::unique_ptr<tw::recovery::RecoveryStore> m_store;

@@ -21,6 +21,8 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QLabel>
+#include <QLockFile>
+#include <QTimer>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
@@ -50,6 +52,7 @@
 #include "navigation/DocumentView.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectModel.h"
 #include "sheets/GridDoc.h"
 #include "sheets/GridView.h"
@@ -387,8 +390,8 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
     auto app = std::make_unique<CQuorvelWriterApp>();
     ASSERT_TRUE(app->InitInstance({}, false));
     CMainFrame* frame = app->MainFrame();
-    EXPECT_EQ(frame->m_Project.filePath, project);
     EXPECT_TRUE(frame->IsProjectOpening());
+    ASSERT_TRUE(waitUntil([&] { return frame->m_Project.filePath == project; }));
     const auto opened = [&] {
         int n = 0;
         for (const QString& t : texts)
@@ -435,6 +438,88 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
     EXPECT_EQ(app->Recovery()->Store().CopyKeys().size(), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     ExpectSavedAsTyped(frame, typed);
+    app->ExitInstance();
+}
+
+// The answer that chooses the restore returns to the window's event loop at
+// once: work queued before it (the start's own) is not run inside it, and the
+// project is claimed and then opened at turns of the event loop of their own,
+// before any document opens.
+TEST_F(RecoveryAppTest, ChoosingTheRestoreReturnsAtOnceAndTheProjectOpensInStepsOfTheirOwn)
+{
+    RunAndCrash();
+    bool queuedRan = false;
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>&) {
+        QTimer::singleShot(0, [&] { queuedRan = true; });
+        return RecoveryAnswer::Restore;
+    });
+    auto app = std::make_unique<CQuorvelWriterApp>();
+    ASSERT_TRUE(app->InitInstance({}, false));
+    CMainFrame* frame = app->MainFrame();
+    const QString lockPath = tw::ProjectLock::LockPathFor(project);
+    EXPECT_FALSE(queuedRan);
+    EXPECT_TRUE(frame->m_Project.filePath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+    EXPECT_TRUE(frame->IsProjectOpening());
+    const auto opened = [&] {
+        int n = 0;
+        for (const QString& path : {text, chat, sheet})
+            n += frame->FindOpenDocument(path) != nullptr;
+        return n;
+    };
+    int claimedAt = -1, openedAt = -1;
+    for (int turn = 0; turn < 1000 && openedAt < 0; ++turn) {
+        QCoreApplication::processEvents();
+        if (claimedAt < 0 && QFileInfo::exists(lockPath)) {
+            claimedAt = turn;
+            EXPECT_TRUE(queuedRan);
+        }
+        if (frame->m_Project.filePath == project) {
+            openedAt = turn;
+            EXPECT_EQ(opened(), 0);
+        }
+    }
+    ASSERT_GE(claimedAt, 0);
+    EXPECT_LT(claimedAt, openedAt);
+    ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
+    EXPECT_EQ(opened(), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(projectDialogs, 0);
+    waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); });
+    frame->SaveAll();
+    app->ExitInstance();
+}
+
+// A project another program holds is not reopened: the copies stay and are
+// offered at the next start, the writer is told why, and the start goes on
+// as when nothing is restored (the start dialog).
+TEST_F(RecoveryAppTest, ARestoreWhoseProjectIsHeldElsewhereKeepsTheCopiesAndTheStartGoesOn)
+{
+    RunAndCrash();
+    Answer(RecoveryAnswer::Restore);
+    {
+        QLockFile other(tw::ProjectLock::LockPathFor(project));   // the other program
+        ASSERT_TRUE(other.tryLock(0));
+        auto app = Start({});
+        ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
+        waitUntil([&] { return projectDialogs > 0; }, 5000);
+        EXPECT_TRUE(app->MainFrame()->m_Project.filePath.isEmpty());
+        EXPECT_EQ(offered.size(), 3u);
+        EXPECT_EQ(projectDialogs, 1);
+        EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("could not be restored: its project is open in another program")))
+            << messages.join('\n').toStdString();
+        app->ExitInstance();
+    }
+    EXPECT_EQ(Snapshot(projectFolder), before);
+    offered.clear();
+    messages.clear();
+    auto app = Start({});
+    EXPECT_EQ(offered.size(), 3u);
+    EXPECT_EQ(app->MainFrame()->m_Project.filePath, project);
+    auto* t = ViewOf<CQuorvelWriterView>(app->MainFrame(), text);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
+    app->MainFrame()->SaveAll();
     app->ExitInstance();
 }
 
