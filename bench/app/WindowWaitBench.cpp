@@ -373,9 +373,12 @@ void BM_WindowWaitsAfterRestore(benchmark::State& state)
     // A failed benchmark shows no counters: the figures go to the error output as well.
     for (const auto& [name, counter] : state.counters)
         std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
-    if (benchsupport::requireWork(state, double(restoreMs["program"].size()), "the restores watched")
-        && median(restoreMs["program"]) > 50)
+    if (!benchsupport::requireWork(state, double(restoreMs["program"].size()), "the restores watched"))
+        return;
+    if (median(restoreMs["program"]) > 50)
         state.SkipWithError("the Return key waited past 50 ms");
+    else if (median(figures["program"].longest) > 100)
+        state.SkipWithError("the window did not answer for more than 100 ms after the Return key");
 }
 BENCHMARK(BM_WindowWaitsAfterRestore)
     ->ArgName("pressed_at_once")

@@ -547,11 +547,13 @@ bool CRecoveryManager::OfferRecovery()
     if (m_restore->toOpen.empty() && m_restore->answer != RecoveryAnswer::Restore) {
         EndOffer();
     } else {
-        // The window answers the key first, and then between the project's
-        // steps and the documents: each runs at a turn of the event loop of
-        // its own.
+        // The window answers the key first (it shows itself again where the
+        // offer was and takes the next key or ping), and then between the
+        // project's steps and the documents: each runs at a turn of the event
+        // loop of its own. A step queued at once would come before the window
+        // system's events of the same turn.
         m_frame->SetRestoringDocuments(true);
-        QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
+        QTimer::singleShot(m_frame->isVisible() ? kAnswerFirstMs : 0, this, &CRecoveryManager::RestoreNext);
     }
     return reopened;
 }

@@ -168,6 +168,9 @@ private:
     // close asked for meanwhile waits for the restore's end).
     bool ShownWorksInSteps(RestoreRun& run);
     static constexpr int kGiveWayPollMs = 5, kGivesWayMs = 3000;
+    // How long the restore's first step waits after the offer is answered,
+    // so that the window answers the key first: a frame.
+    static constexpr int kAnswerFirstMs = 16;
     // The copy could not be restored: said afterwards and kept aside.
     void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);
     // The restored work is copied into this session; the old copies go and
