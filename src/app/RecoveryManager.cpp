@@ -544,17 +544,14 @@ bool CRecoveryManager::OfferRecovery()
         reopened = RestoreCopies(*run);
     }
     m_restore = std::move(run);
-    if (m_restore->toOpen.empty() && m_restore->answer != RecoveryAnswer::Restore) {
-        EndOffer();
-    } else {
-        // The window answers the key first (it shows itself again where the
-        // offer was and takes the next key or ping), and then between the
-        // project's steps and the documents: each runs at a turn of the event
-        // loop of its own. A step queued at once would come before the window
-        // system's events of the same turn.
-        m_frame->SetRestoringDocuments(true);
-        QTimer::singleShot(m_frame->isVisible() ? kAnswerFirstMs : 0, this, &CRecoveryManager::RestoreNext);
-    }
+    // The window answers the key first (it shows itself again where the
+    // offer was and takes the next key or ping), and then between the
+    // project's steps and the documents: each runs at a turn of the event
+    // loop of its own. A step queued at once would come before the window
+    // system's events of the same turn. Discarded copies go the same way, on
+    // the writer thread while the window answers.
+    m_frame->SetRestoringDocuments(true);
+    QTimer::singleShot(m_frame->isVisible() ? kAnswerFirstMs : 0, this, &CRecoveryManager::RestoreNext);
     return reopened;
 }
 
@@ -701,16 +698,6 @@ bool CRecoveryManager::ShownWorksInSteps(RestoreRun& run)
     if (!run.givingWay.isValid())
         run.givingWay.start();
     return !run.givingWay.hasExpired(kGivesWayMs);
-}
-
-void CRecoveryManager::EndOffer()
-{
-    const std::unique_ptr<RestoreRun> run = std::move(m_restore);
-    if (!run)
-        return;
-    QueueOldCopiesRemoval(*run);
-    WaitForWrites();
-    SayOfferEnd(*run);
 }
 
 void CRecoveryManager::QueueOldCopiesRemoval(RestoreRun& run)

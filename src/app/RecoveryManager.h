@@ -77,8 +77,10 @@ public:
     // reopened this way: it is claimed and opened at turns of the event loop
     // of their own, after the answer (projectNotReopened when it cannot be).
     bool OfferRecovery();
-    // The restored documents are still opening, one a turn of the event loop
-    // (the copies they came from go once all are open and copied again).
+    // The answer to the offer is still being carried out: the restored
+    // documents are opening, one a turn of the event loop (the copies they
+    // came from go once all are open and copied again), or the discarded
+    // copies are going on the writer thread.
     bool IsRestoring() const { return m_restore != nullptr; }
     // A program started by the desktop session: the project and documents it
     // recorded are opened again. True when a project was opened.
@@ -173,9 +175,6 @@ private:
     static constexpr int kAnswerFirstMs = 16;
     // The copy could not be restored: said afterwards and kept aside.
     void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);
-    // The restored work is copied into this session; the old copies go and
-    // what happened is said. The window waits for the writer thread.
-    void EndOffer();
     // What is to be said is gathered, and the old copies (and the files
     // written out for the documents to open) go on the writer thread, after
     // the writes queued before.

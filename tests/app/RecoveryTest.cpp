@@ -490,6 +490,27 @@ TEST_F(RecoveryAppTest, ChoosingTheRestoreReturnsAtOnceAndTheProjectOpensInSteps
     app->ExitInstance();
 }
 
+// Discarding returns to the window at once too: the copies go on the writer
+// thread while the window answers, and only then is the offer over.
+TEST_F(RecoveryAppTest, DiscardingReturnsAtOnceAndTheCopiesGoWhileTheWindowAnswers)
+{
+    RunAndCrash();
+    Answer(RecoveryAnswer::Discard);
+    auto app = std::make_unique<CQuorvelWriterApp>();
+    ASSERT_TRUE(app->InitInstance({}, false));
+    EXPECT_TRUE(app->Recovery()->IsRestoring());
+    EXPECT_TRUE(app->MainFrame()->IsProjectOpening());
+    ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
+    EXPECT_FALSE(app->MainFrame()->IsProjectOpening());
+    const QStringList folders = SessionFolders(Root());
+    ASSERT_EQ(folders.size(), 1);   // this run's own
+    EXPECT_EQ(Root() + QLatin1Char('/') + folders[0], app->Recovery()->Store().SessionFolder());
+    EXPECT_TRUE(app->MainFrame()->TabHost()->Children().isEmpty());
+    EXPECT_EQ(Snapshot(projectFolder), before);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    app->ExitInstance();
+}
+
 // A project another program holds is not reopened: the copies stay and are
 // offered at the next start, the writer is told why, and the start goes on
 // as when nothing is restored (the start dialog).
