@@ -23,7 +23,8 @@
 //   stay hidden in their tabs (their texts wait, read, until they are shown).
 //   With pressed_at_once:1 the key comes as soon as the offer answers, while
 //   the start's own work after the first paint is still to come: no step of
-//   that work may hold the key past the same 50 ms.
+//   that work may hold the key past the same 50 ms. The benchmark fails when
+//   the median restore_ms is over 50 or the median longest wait over 100 ms.
 // - BM_LongDocumentMemory: the peak and what stays of the program's resident
 //   memory with the introduction project as shipped and with the 5 MB last
 //   document, read from outside eight seconds after the first paint. Goal: the
