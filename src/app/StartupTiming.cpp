@@ -1,5 +1,6 @@
 #include "app/StartupTiming.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/LanguageWorker.h"
 #include "app/RecoveryManager.h"
 #include "app/MainFrame.h"
+#include "app/Panes.h"
 #include "controls/FirstPaint.h"
 
 namespace startup {
@@ -53,6 +55,22 @@ enum class Mode { EndWhenDone, CloseWhenDone, Watch };
 // the process (or closes the window as the user does). Watching, it prints
 // each time as it comes and leaves the program running.
 class StartupWatch : public QObject {
+    // The panes' contents are made one a turn after the first paint, each
+    // queued behind the works then waiting: the panes are ready once the
+    // last has its contents.
+    void WatchPanes()
+    {
+        const QList<CLazyPane*> panes = m_frame->findChildren<CLazyPane*>();
+        if (std::any_of(panes.begin(), panes.end(), [](const CLazyPane* p) { return !p->HasContents(); })) {
+            tw::AfterFirstPaint(m_frame, [this] { WatchPanes(); });
+            return;
+        }
+        m_panesReady = monotonicNs();
+        if (m_watch)
+            printNow("panes-ready", m_panesReady);
+        finishWhenDone();
+    }
+
 public:
     StartupWatch(CMainFrame* frame, bool waitForAssistant, Mode mode)
         : QObject(frame), m_frame(frame), m_waitForAssistant(waitForAssistant), m_close(mode == Mode::CloseWhenDone),
@@ -60,12 +78,7 @@ public:
     {
         frame->installEventFilter(this);
         // After the work that waits for the first paint (the panes' contents).
-        tw::AfterFirstPaint(frame, [this] {
-            m_panesReady = monotonicNs();
-            if (m_watch)
-                printNow("panes-ready", m_panesReady);
-            finishWhenDone();
-        });
+        tw::AfterFirstPaint(frame, [this] { WatchPanes(); });
         connect(&frame->Worker(), &CLanguageWorker::dictionariesLoaded, this, [this] {
             if (m_dataReady == 0) {
                 m_dataReady = monotonicNs();
