@@ -420,7 +420,8 @@ void CGridData::ExchangeWith(UndoState& state)
     // The sheet takes back its size (at least what shows every cell).
     std::swap(m_nRowCount, state.rowCount);
     std::swap(m_nColumnCount, state.columnCount);
-    GrowToShowCells();
+    if (!state.reordered)
+        GrowToShowCells();
     m_bModified = 1;
 }
 

@@ -126,6 +126,9 @@ public:
         // them (indexed): the exchange of a large sheet then builds none.
         GridCellIndex index;
         bool indexed = false;
+        // The sheet's own cells at other rows (a sort's step): the size that
+        // shows one side shows the other.
+        bool reordered = false;
     };
     // The one way a command takes the sheet's undo step: it opens a step
     // before it changes anything, and the step closes when the command ends

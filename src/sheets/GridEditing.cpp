@@ -649,6 +649,7 @@ bool CGridData::ApplySort(SortJob& job)
     // The sorted cells take the place of the sheet's, which become the undo
     // step as they are, with their index: nothing here walks the cells.
     UndoState before = TakeCellsAsState();
+    before.reordered = true;
     m_cells = std::move(job.sorted);
     m_index = std::move(job.index);
     m_indexValid = true;
