@@ -3,9 +3,11 @@
 // and brought again, each run a fresh process watched from outside (see
 // ProgramRun.h): the program is started on a project whose last document is
 // that sheet, with the column the writer selected before (the sheet keeps
-// its selection); once it has settled, the sort is chosen in the "Wordsheet"
-// menu with the keyboard (Alt, the arrows, Return), then Ctrl+Z and Ctrl+Y
-// follow, each once the window has settled again. The keys go in through the
+// its selection); once it has settled, the "Wordsheet" menu is opened with
+// the keyboard (Alt, the arrows) down to the sort, and once the window has
+// settled again Return chooses it; then Ctrl+Z and Ctrl+Y follow, each once
+// the window has settled again. The sort's waits count from Return (the
+// menu's own, before it, are menu_longest_ms). The keys go in through the
 // server's input test extension (XTEST), as the keyboard's do. The window
 // thread's waits are timed with pings answered on that thread, from each key
 // on; beside them the floor, a bare Qt Widgets window (BareWindow.cpp) pinged
@@ -277,7 +279,7 @@ bool watchCommand(XWatch& watch, Program& p, const XWatch::Mapped& frame, long l
 }
 
 struct Figures {
-    std::vector<double> sort, undo, redo, sortFirst, undoFirst, redoFirst, floor;
+    std::vector<double> sort, undo, redo, sortFirst, undoFirst, redoFirst, floor, menu;
     int sorted = 0, undone = 0, redone = 0;   // seen on the screen
     int overGoal = 0;
 };
@@ -338,11 +340,20 @@ bool watchSortRun(const std::string& file, XWatch& watch, Keyboard& keys, const 
         return seen;
     };
     why = "the sort was not seen on the screen within 60 s, or the window stopped answering";
-    // Wordsheet > Sort Sheet by Colum A-Z.
-    std::vector<std::vector<uint32_t>> sortKeys = {{kAlt}, {kLeft}, {kDown}};
+    // Wordsheet > Sort Sheet by Colum A-Z: the menu is opened and the item
+    // found first (the writer reads the menu), then Return chooses it.
+    std::vector<std::vector<uint32_t>> menuKeys = {{kAlt}, {kLeft}, {kDown}};
     for (int i = 0; i < kItemsBefore; ++i)
-        sortKeys.push_back({kDown});
-    sortKeys.push_back({kReturn});
+        menuKeys.push_back({kDown});
+    why = "the window did not settle with the menu open";
+    const long long menuFrom = monotonicNs();
+    for (const auto& chord : menuKeys)
+        if (!keys.chord(chord))
+            return false;
+    Waits menu;
+    if (!watchCommand(watch, p, frame, menuFrom, [] { return true; }, menu))
+        return false;
+    f.menu.push_back(menu.longestFrom(menuFrom));
     // The sorted rows, seen twice in a row (not a menu still over them).
     std::string last;
     const auto sortedRows = [&](const std::string& s) {
@@ -350,7 +361,7 @@ bool watchSortRun(const std::string& file, XWatch& watch, Keyboard& keys, const 
         last = s;
         return same && !s.empty() && s != before;
     };
-    if (!step("sort", sortKeys, sortedRows, f.sort, f.sortFirst))
+    if (!step("sort", {{kReturn}}, sortedRows, f.sort, f.sortFirst))
         return false;
     ++f.sorted;
     why = "the Undo was not seen on the screen within 60 s, or the window stopped answering";
@@ -431,6 +442,7 @@ void BM_SortUndoRedoWaitsFromOutside(benchmark::State& state)
         state.counters[name + "_sort_longest_ms"] = median(f.sort);
         state.counters[name + "_sort_worst_ms"] = worst(f.sort);
         state.counters[name + "_sort_first_ms"] = median(f.sortFirst);
+        state.counters[name + "_menu_longest_ms"] = median(f.menu);
         state.counters[name + "_undo_longest_ms"] = median(f.undo);
         state.counters[name + "_undo_worst_ms"] = worst(f.undo);
         state.counters[name + "_redo_longest_ms"] = median(f.redo);
