@@ -291,10 +291,6 @@ public:
     std::unique_ptr<SortJob> PrepareSort(bool ascending);
     static bool ComputeSort(SortJob& job, const std::function<bool()>& stop);
     bool ApplySort(SortJob& job);
-    // Counts the changes of the sheet's cells: every step opened or ended and
-    // every exchange with the undo step (a job prepared on the sheet sees
-    // whether it still holds what the job read).
-    uint64_t ChangeCount() const { return m_changes; }
     void SumColumn(int column, int row);
     GridRect FindNext(const QString& text, bool ignoreCase);
     void ReplaceInSelection(const QString& findText, const QString& replaceText, bool caseSensitive,
@@ -428,7 +424,7 @@ public:
         std::vector<std::unique_ptr<CGridCell>> sorted;
         bool moved = false;        // a cell's row changed
         GridCellIndex index;
-        uint64_t changes = 0;      // the sheet's ChangeCount when it was prepared
+        uint64_t changes = 0;      // the sheet's change count when it was prepared
     };
     // What ReadCsv read.
     struct CsvImport {
@@ -487,6 +483,9 @@ private:
     bool m_hasUndo = false;
     bool m_undone = false;   // the undo step holds what Undo took back
     const UndoStep* m_openStep = nullptr;
+    // Counts the changes of the sheet's cells: every step opened or ended,
+    // every exchange with the undo step, every text put in for a copy (a job
+    // prepared on the sheet sees whether it still holds what the job read).
     uint64_t m_changes = 0;
     std::vector<CGridColum> m_widths;
     mutable GridCellIndex m_index;
