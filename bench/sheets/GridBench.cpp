@@ -416,6 +416,27 @@ void BM_SortWindowPart(benchmark::State& st)
 }
 BENCHMARK(BM_SortWindowPart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The window thread's part of taking that sort back and bringing it again:
+// Undo, a look-up (the position index is there), Redo and a look-up.
+void BM_SortUndoRedoWindowPart(benchmark::State& st)
+{
+    app();
+    CGridData g;
+    g.ImportCsv(csvPath());
+    SelectColumn(g, 4);
+    g.SortByColumn(true);
+    double found = 0;
+    for (auto _ : st) {
+        g.Undo();
+        found += g.FindCell(4, 100) ? 1 : 0;
+        g.Redo();
+        found += g.FindCell(4, 100) ? 1 : 0;
+    }
+    st.counters["cells"] = g.GetCellCount();
+    benchsupport::requireWork(st, found * (g.HasUndo() ? 1 : 0), "cells found after the exchanges");
+}
+BENCHMARK(BM_SortUndoRedoWindowPart)->Unit(benchmark::kMillisecond);
+
 void BM_CsvExport(benchmark::State& st)
 {
     app();

@@ -159,6 +159,7 @@ CGridData::~CGridData()
 
 void CGridData::RemoveAll()
 {
+    ++m_changes;
     m_drawnValid = false;
     m_cells.clear();
     m_index.clear();
@@ -233,14 +234,17 @@ std::unique_ptr<CGridCell> copyOf(const CGridCell& cell)
 // Frees a state's cells (a large sheet's on the freeing worker).
 void dropState(CGridData::UndoState&& state)
 {
-    if (state.cells.size() > 1024)
+    if (state.cells.size() > 1024) {
         tw::FreeOnWorker(std::move(state.cells));
+        tw::FreeOnWorker(std::move(state.index));
+    }
 }
 
 } // namespace
 
 CGridData::UndoStep::UndoStep(CGridData& sheet) : m_sheet(&sheet), m_before(sheet.CaptureSheet())
 {
+    ++sheet.m_changes;
     if (!sheet.m_openStep)
         sheet.m_openStep = this;
 }
@@ -248,6 +252,7 @@ CGridData::UndoStep::UndoStep(CGridData& sheet) : m_sheet(&sheet), m_before(shee
 CGridData::UndoStep::UndoStep(CGridData& sheet, int column, int row)
     : m_sheet(&sheet), m_before(sheet.CaptureCell(column, row))
 {
+    ++sheet.m_changes;
     if (!sheet.m_openStep)
         sheet.m_openStep = this;
 }
@@ -303,6 +308,20 @@ CGridData::UndoState CGridData::StateWithCells(std::vector<std::unique_ptr<CGrid
     return s;
 }
 
+CGridData::UndoState CGridData::TakeCellsAsState()
+{
+    ClearScreenRects();
+    UndoState s = StateWithCells(std::move(m_cells));
+    m_cells.clear();
+    s.index = std::move(m_index);
+    s.indexed = m_indexValid;
+    m_index = GridCellIndex();
+    m_indexValid = false;
+    m_drawn.clear();
+    m_drawnValid = true;
+    return s;
+}
+
 bool CGridData::Matches(const UndoState& state) const
 {
     if (!state.whole) {
@@ -344,6 +363,7 @@ bool CGridData::Matches(const UndoState& state) const
 
 void CGridData::CommitStep(UndoState before, const UndoStep* by, bool changed)
 {
+    ++m_changes;
     // Inside another open step, or nothing changed: the undo before it stays.
     if ((m_openStep && m_openStep != by) || (!changed && Matches(before))) {
         dropState(std::move(before));
@@ -366,8 +386,9 @@ void CGridData::GrowToShowCells()
 
 void CGridData::ExchangeWith(UndoState& state)
 {
-    m_drawnValid = false;
+    ++m_changes;
     if (!state.whole) {
+        m_drawnValid = false;
         // The cell as it is now goes into the state.
         std::vector<std::unique_ptr<CGridCell>> now;
         if (const CGridCell* c = FindCell(state.column, state.row))
@@ -380,14 +401,18 @@ void CGridData::ExchangeWith(UndoState& state)
         m_bModified = 1;
         return;
     }
-    // The exchange copies in both directions: every cell on either side comes
-    // out as a fresh copy, changed and without a screen rectangle.
+    // The cells change places as they are, each side with its position index
+    // when it has one: nothing here walks them. The sheet's drawn cells lose
+    // their screen rectangles first, so that neither side holds one (a state
+    // never does); the sheet is marked modified as a whole.
+    ClearScreenRects();
     std::swap(m_cells, state.cells);
-    for (auto* side : {&m_cells, &state.cells})
-        for (auto& c : *side) {
-            c->m_bChanged = true;
-            c->m_rcScreen.setEmpty();
-        }
+    std::swap(m_index, state.index);
+    const bool sheetIndexed = m_indexValid;
+    m_indexValid = state.indexed;
+    state.indexed = sheetIndexed;
+    if (!state.indexed)
+        state.index = GridCellIndex();   // a stale index is not kept
     std::swap(m_widths, state.widths);
     std::swap(m_strTitle, state.title);
     std::swap(m_nZoom, state.zoom);
@@ -395,8 +420,8 @@ void CGridData::ExchangeWith(UndoState& state)
     // The sheet takes back its size (at least what shows every cell).
     std::swap(m_nRowCount, state.rowCount);
     std::swap(m_nColumnCount, state.columnCount);
-    GrowToShowCells();
-    m_indexValid = false;
+    if (!state.reordered)
+        GrowToShowCells();
     m_bModified = 1;
 }
 
@@ -791,9 +816,7 @@ void CGridData::TakeSheet(CGridData& loaded)
 {
     // What the sheet held becomes its undo step, with its widths, size,
     // title, zoom and default column width.
-    UndoState before = StateWithCells(std::move(m_cells));
-    m_cells.clear();
-    m_drawnValid = false;
+    UndoState before = TakeCellsAsState();
     ResetLayout();
     m_strTitle = loaded.m_strTitle;
     m_nRowCount = loaded.m_nRowCount;

@@ -122,6 +122,13 @@ public:
         QString title;
         int zoom = 0, defaultColumnWidth = 0;
         int column = 0, row = 0;                        // one cell: its position
+        // The whole sheet's position index of these cells, when it went with
+        // them (indexed): the exchange of a large sheet then builds none.
+        GridCellIndex index;
+        bool indexed = false;
+        // The sheet's own cells at other rows (a sort's step): the size that
+        // shows one side shows the other.
+        bool reordered = false;
     };
     // The one way a command takes the sheet's undo step: it opens a step
     // before it changes anything, and the step closes when the command ends
@@ -150,7 +157,9 @@ public:
         UndoState m_before;
     };
     // Exchanges the sheet (or the cell of a one-cell step) with the undo step
-    // (a second call redoes). Waits (does nothing) while a step is open.
+    // (a second call redoes). Waits (does nothing) while a step is open. A
+    // whole sheet changes places with the step's cells as they are, with
+    // their position indexes: no cell is walked or copied.
     void Undo();
     // Brings back what the last Undo took back; nothing when the last step
     // was not undone (or a second Undo brought it back already).
@@ -274,11 +283,14 @@ public:
     // sheet (the rows' new order, the sorted sheet's cells and its position
     // index; false when stop() said so, and nothing changed), ApplySort on the
     // window thread, which only puts those in place: the cells the sheet held
-    // become the undo step as they are.
+    // become the undo step as they are. A sheet that changed after
+    // PrepareSort (a cell written while the worker sorted) is not sorted from
+    // what the worker read: ApplySort changes nothing and returns false, and
+    // the caller sorts the sheet as it is now.
     struct SortJob;
     std::unique_ptr<SortJob> PrepareSort(bool ascending);
     static bool ComputeSort(SortJob& job, const std::function<bool()>& stop);
-    void ApplySort(SortJob& job);
+    bool ApplySort(SortJob& job);
     void SumColumn(int column, int row);
     GridRect FindNext(const QString& text, bool ignoreCase);
     void ReplaceInSelection(const QString& findText, const QString& replaceText, bool caseSensitive,
@@ -412,6 +424,7 @@ public:
         std::vector<std::unique_ptr<CGridCell>> sorted;
         bool moved = false;        // a cell's row changed
         GridCellIndex index;
+        uint64_t changes = 0;      // the sheet's change count when it was prepared
     };
     // What ReadCsv read.
     struct CsvImport {
@@ -446,6 +459,11 @@ private:
     // The sheet's state with the given cells in place of its own (which a
     // replacing command has already taken away).
     UndoState StateWithCells(std::vector<std::unique_ptr<CGridCell>> cells) const;
+    // The sheet's state with its own cells taken out as they are (no copy),
+    // with their position index, for a command that replaces every cell: the
+    // sheet is left without cells. An undo state never holds a cell with a
+    // screen rectangle: the drawn cells' rectangles are emptied here.
+    UndoState TakeCellsAsState();
     // Ends a step: the state becomes the sheet's undo when the sheet no
     // longer matches it and no other step is open; otherwise it goes, and
     // the undo before it stays.
@@ -465,6 +483,10 @@ private:
     bool m_hasUndo = false;
     bool m_undone = false;   // the undo step holds what Undo took back
     const UndoStep* m_openStep = nullptr;
+    // Counts the changes of the sheet's cells: every step opened or ended,
+    // every exchange with the undo step, every text put in for a copy (a job
+    // prepared on the sheet sees whether it still holds what the job read).
+    uint64_t m_changes = 0;
     std::vector<CGridColum> m_widths;
     mutable GridCellIndex m_index;
     mutable bool m_indexValid = false;

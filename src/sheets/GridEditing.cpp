@@ -153,16 +153,22 @@ std::function<void()> CGridData::PutTextForCopy(int column, int row, const QStri
     if (CGridCell* c = FindCell(column, row)) {
         if (c->m_strText == text)
             return {};
+        ++m_changes;
         QString old = std::exchange(c->m_strText, text);
-        return [c, old = std::move(old)] { c->m_strText = old; };
+        return [this, c, old = std::move(old)] {
+            ++m_changes;
+            c->m_strText = old;
+        };
     }
     if (text.isEmpty())
         return {};
     const int wasModified = m_bModified;
+    ++m_changes;
     CGridCell* added = GetOrCreateCell(column, row);
     added->m_strText = text;
     added->m_nNumberKind = DetectNumberKind(text);
     return [this, added, wasModified] {
+        ++m_changes;
         EraseCellsIf([added](const CGridCell& c) { return &c == added; }, false);
         m_bModified = wasModified;
     };
@@ -525,6 +531,7 @@ std::unique_ptr<CGridData::SortJob> CGridData::PrepareSort(bool ascending)
     job->sortColumn = m_rcSelection.left <= 0 ? 1 : m_rcSelection.left;
     job->lastColumn = m_nColumnCount - 1;
     job->selection = NormalizedSelection();
+    job->changes = m_changes;
     job->cells.reserve(m_cells.size());
     for (const auto& c : m_cells)
         job->cells.push_back(c.get());
@@ -623,27 +630,32 @@ bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
     return !(stop && stop());
 }
 
-void CGridData::ApplySort(SortJob& job)
+bool CGridData::ApplySort(SortJob& job)
 {
+    // The sheet changed while the worker sorted: what it made is of cells the
+    // sheet no longer holds as they were, and would put back the old ones.
+    if (job.changes != m_changes) {
+        if (!job.sorted.empty())
+            tw::FreeOnWorker(std::move(job.sorted));
+        return false;
+    }
     // No row moved: the sheet keeps its cells, only the selection marks them.
     if (job.last < 2 || !job.moved) {
         MarkSelectedCells();
         if (!job.sorted.empty())
             tw::FreeOnWorker(std::move(job.sorted));
-        return;
+        return true;
     }
     // The sorted cells take the place of the sheet's, which become the undo
-    // step as they are: nothing here walks the cells.
-    UndoState before = StateWithCells(std::move(m_cells));
+    // step as they are, with their index: nothing here walks the cells.
+    UndoState before = TakeCellsAsState();
+    before.reordered = true;
     m_cells = std::move(job.sorted);
-    tw::FreeOnWorker(std::move(m_index));
     m_index = std::move(job.index);
     m_indexValid = true;
-    // No cell of the sheet has been given a screen rectangle yet.
-    m_drawn.clear();
-    m_drawnValid = true;
     m_bModified = 1;
     CommitStep(std::move(before), nullptr, true);
+    return true;
 }
 
 void CGridData::SumColumn(int column, int row)

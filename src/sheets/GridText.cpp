@@ -265,17 +265,14 @@ bool CGridData::TakeCsv(CsvImport& import)
 {
     if (!import.readable || import.stopped)
         return false;
-    // The sheet's old cells become its undo step; the old index goes to the
-    // freeing worker.
-    UndoState before = StateWithCells(std::move(m_cells));
-    m_cells.clear();
-    tw::FreeOnWorker(std::move(m_index));
+    // The sheet's old cells become its undo step as they are, with their index.
+    UndoState before = TakeCellsAsState();
     ResetLayout();
     m_cells = std::move(import.cells);
     m_index = std::move(import.index);
     m_indexValid = true;
     // The read cells have never been drawn: no screen rectangle to empty
-    // before the next paint (the undo's cells get theirs emptied by Undo).
+    // before the next paint.
     m_drawn.clear();
     m_drawnValid = true;
     if (import.rows >= m_nRowCount)

@@ -338,6 +338,10 @@ int CGridWnd::ImportCsv()
 void CGridWnd::SortColumn(bool ascending)
 {
     CGridData& g = Model();
+    // A header being typed is stored first and the sort takes it in: an
+    // editor left open would end while the worker sorts (the progress window
+    // takes the focus) and write into cells the sort is about to replace.
+    EndEditing();
     // A crawl writes into the sheet as its answers come: the sheet is sorted
     // at once then, as small sheets are.
     if (g.GetCellCount() < kCellsSortedOnAWorker || CrawlRunning()) {
@@ -355,8 +359,10 @@ void CGridWnd::SortColumn(bool ascending)
             computed = CGridData::ComputeSort(*prepared, [&job] { return job.StopRequested(); });
         },
         kJobProgressAfterMs);
-    if (finished && computed)
-        g.ApplySort(*prepared);
+    // A cell written while the worker sorted is kept: the sheet is then
+    // sorted as it is now, here.
+    if (finished && computed && !g.ApplySort(*prepared))
+        g.SortByColumn(ascending);
     update();
 }
 

@@ -844,6 +844,138 @@ QStringList Cells(const CGridData& sheet)
 
 } // namespace
 
+// A column's header typed and still in its editor when the sort is chosen
+// (the header editor keeps the column selected) is stored before the worker
+// sorts, and stays: the progress window that takes the focus while the
+// worker sorts can no longer end the editor into cells the sort replaces.
+// Undo takes back the sort alone.
+TEST_F(GridWndTest, AHeaderTypedWhenASortOnAWorkerStartsIsKept)
+{
+    twtest::TempDir dir;
+    ASSERT_TRUE(g().ImportCsv(LargeCsv(dir)));
+    g().DiscardUndo();
+    paint();
+    select(g(), 3, 0, 3, g().m_nRowCount);
+    grid.OpenHeaderEditor(3, 0);
+    ASSERT_NE(editorLine(), nullptr);
+    QTest::keyClicks(editorLine(), QStringLiteral("Amounts"));
+    ASSERT_TRUE(g().m_bSelection);
+
+    CGridData twin;   // the header stored first, then sorted
+    ASSERT_TRUE(twin.ImportCsv(LargeCsv(dir)));
+    twin.SetHeaderText(3, 0, QStringLiteral("Amounts"));
+    select(twin, 3, 0, 3, twin.m_nRowCount);
+    twin.SortByColumn(true);
+
+    QWidget progress;   // takes the focus as the progress window does
+    int looks = 0;
+    const tw::JobWaitHook old = tw::SetJobWaitHook([&](JobProgress&) {
+        if (looks++ == 0) {
+            progress.show();
+            QApplication::setActiveWindow(&progress);
+        }
+    });
+    grid.SortColumn(true);
+    tw::SetJobWaitHook(old);
+    EXPECT_GE(looks, 1);   // the sort ran as a job
+    EXPECT_FALSE(grid.EditorOpen());
+    ASSERT_NE(g().FindCell(3, 0), nullptr);
+    EXPECT_EQ(g().FindCell(3, 0)->m_strText, QStringLiteral("Amounts"));
+    EXPECT_EQ(Cells(g()), Cells(twin));
+    EXPECT_EQ(Body(g()), Body(twin));
+
+    g().Undo();
+    ASSERT_NE(g().FindCell(3, 0), nullptr);
+    EXPECT_EQ(g().FindCell(3, 0)->m_strText, QStringLiteral("Amounts"));
+    EXPECT_NE(Body(g()), Body(twin));
+}
+
+// The worker sorts what the sheet held when the sort was prepared. A cell
+// written before its result is put in place (an editor that ended, a copy
+// taken with an open editor's text) is not lost under that result: the
+// sheet keeps it and sorts again as it is now.
+TEST_F(GridWndTest, ACellWrittenWhileTheWorkerSortsIsKept)
+{
+    twtest::TempDir dir;
+    ASSERT_TRUE(g().ImportCsv(LargeCsv(dir)));
+    g().DiscardUndo();
+    paint();
+    const struct {
+        const char* name;
+        std::function<void(CGridData&)> write;
+    } cases[] = {
+        {"a cell written", [](CGridData& s) { s.SetCellText(2, 7, QStringLiteral("typed meanwhile")); }},
+        {"a new cell", [](CGridData& s) { s.SetCellText(26, 9, QStringLiteral("typed meanwhile")); }},
+        {"a header", [](CGridData& s) { s.SetHeaderText(5, 0, QStringLiteral("typed meanwhile")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(g(), 4, 0, 4, g().m_nRowCount);
+        const std::unique_ptr<CGridData::SortJob> job = g().PrepareSort(true);
+        ASSERT_TRUE(job);
+        ASSERT_TRUE(CGridData::ComputeSort(*job, nullptr));
+        c.write(g());
+        g().ApplySort(*job);
+        // What the sheet holds now, sorted or not, has the cell in it.
+        EXPECT_TRUE(Cells(g()).join(u'\n').contains(QStringLiteral("typed meanwhile")));
+        // Sorted as it is now, the written cell goes with its row.
+        CGridData twin;
+        twin.ReplaceFromBody(Body(g()), nullptr);
+        select(twin, 4, 0, 4, twin.m_nRowCount);
+        twin.SortByColumn(true);
+        g().SortByColumn(true);
+        EXPECT_EQ(Cells(g()), Cells(twin));
+        EXPECT_TRUE(Cells(g()).join(u'\n').contains(QStringLiteral("typed meanwhile")));
+        paint();
+    }
+}
+
+// Undo and Redo of a large sort put the cells in place as they are, with
+// their position index: the index finds what a fresh one finds, and after a
+// paint only the cells on the screen hold a screen rectangle (the cells that
+// were drawn before the exchange hold none), so that clicks find the cells
+// shown.
+TEST_F(GridWndTest, UndoAndRedoOfASortKeepTheIndexAndTheScreenRectangles)
+{
+    twtest::TempDir dir;
+    ASSERT_TRUE(g().ImportCsv(LargeCsv(dir)));
+    g().DiscardUndo();
+    paint();
+    select(g(), 4, 0, 4, g().m_nRowCount);
+    grid.SortColumn(false);
+    ASSERT_TRUE(g().HasUndo());
+    paint();
+    const int visibleRows = grid.height() / std::max(1, grid.RowHeight()) + 2;
+    for (const char* step : {"undo", "redo", "undo", "redo"}) {
+        SCOPED_TRACE(step);
+        if (step[0] == 'u')
+            grid.Undo();
+        else
+            grid.Redo();
+        paint();
+        std::vector<const CGridCell*> found;
+        for (int r = 0; r <= 1201; ++r)
+            for (int c = 0; c <= 26; ++c)
+                found.push_back(g().FindCell(c, r));
+        int drawn = 0;
+        for (int i = 0; i < g().GetCellCount(); ++i) {
+            const CGridCell* cell = g().GetCellAt(i);
+            if (!cell->m_rcScreen.isEmpty()) {
+                ++drawn;
+                EXPECT_LE(cell->m_nRow, visibleRows) << cell->m_nColumn << "," << cell->m_nRow;
+            }
+        }
+        EXPECT_GT(drawn, 0);
+        g().PositionsChanged();
+        size_t k = 0;
+        for (int r = 0; r <= 1201; ++r)
+            for (int c = 0; c <= 26; ++c)
+                ASSERT_EQ(g().FindCell(c, r), found[k++]) << c << "," << r;
+        paint();
+    }
+}
+
+
 // Every command that removes or replaces what a sheet holds is one undo step,
 // or asks first and its default keeps the sheet: afterwards the sheet holds
 // what it held before.
