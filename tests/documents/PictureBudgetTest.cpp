@@ -400,9 +400,11 @@ TEST(PictureBudget, ThePicturesOfOneFileShareTheMemoryOfOneRead)
         std::function<std::string(const QString& from, const QString& to, const std::function<void()>& opened)>
             openAndSave;
     };
-    // The one note the opening says names the second picture, shown smaller.
+    // The one note the opening says names the second picture, shown smaller
+    // for the memory the pictures share.
     auto checkNotes = [](const QStringList& notes) -> std::string {
-        if (notes.size() != 1 || !notes[0].contains("shown smaller"))
+        if (notes.size() != 1 || !notes[0].contains("shown smaller") ||
+            !notes[0].contains("the pictures of one file may take at most"))
             return "said: " + notes.join(u'\n').toStdString();
         return "";
     };
