@@ -28,6 +28,7 @@
 #include "../tests/imaging/WholePictureFiles.h"
 #include "support/DidWork.h"
 #include "support/FreshProcess.h"
+#include "support/MachineLoad.h"
 #include "support/StallMeter.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/ImageCollection.h"
@@ -448,6 +449,110 @@ const bool kReadHugeJob = [] {
         return "result " + std::to_string(r) + figures + "\nwidth " +
                std::to_string(shown ? img.Width() : 0) + "\nheight " + std::to_string(shown ? img.Height() : 0) +
                "\nfile_MB " + std::to_string(fileMB) + "\n";
+    });
+    return true;
+}();
+
+// The largest picture one file's pictures may take, 16,384 x 8,192 R,G,B,A
+// (a block as the program writes it), read in fresh processes as a picture
+// file and as the one block of a picture collection, in every iteration one
+// after the other: the collection's file read as documents read theirs, its
+// bytes shared with its pictures (0), or held by the caller and read through
+// a view (1), as the dictionary and project files are. file_peak_MB and
+// peak_MB are the most each read added to its process's resident memory,
+// the file's bytes with the rest; both are held to kPeakLineMB (past it the
+// benchmark fails). pixels is how many pixels the block's picture was given
+// (0 means nothing was read); scaled is 1 when it was read smaller, its
+// block kept to store again.
+void BM_ACollectionsLargestBlockBesideItsPictureFile(benchmark::State& state)
+{
+    state.SetLabel(state.range(0) == 0 ? "file's bytes shared" : "file's bytes held by the caller");
+    FreshReadFigures file, block;
+    double pixels = 0, scaled = 0;
+    for (auto _ : state) {
+        if (RunFreshRead(state, "read-collection", {"file"}, file).empty())
+            break;
+        const std::string out =
+            RunFreshRead(state, "read-collection", {state.range(0) == 0 ? "shared" : "view"}, block);
+        if (out.empty())
+            break;
+        pixels = benchsupport::valueOf(out, "pixels");
+        scaled = benchsupport::valueOf(out, "scaled");
+    }
+    state.counters["file_peak_MB"] = file.peak;
+    state.counters["peak_MB"] = block.peak;
+    state.counters["ms"] = block.ms;
+    state.counters["pixels"] = pixels;
+    state.counters["scaled"] = scaled;
+    benchsupport::reportLoad(state);
+    if (!benchsupport::requireWork(state, pixels, "pixels of the block's picture"))
+        return;
+    if (block.peak > kPeakLineMB || file.peak > kPeakLineMB)
+        state.SkipWithError(("a read took more memory than any picture may: the collection " +
+                             std::to_string(block.peak) + " MB, the picture file " + std::to_string(file.peak) +
+                             " MB")
+                                .c_str());
+}
+BENCHMARK(BM_ACollectionsLargestBlockBesideItsPictureFile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const bool kReadCollectionJob = [] {
+    benchsupport::registerJob("read-collection", [](const std::vector<std::string>& args) {
+        const std::string how = args.at(0);
+        constexpr uint32_t kWidth = 16384, kHeight = 8192;
+        std::string bytes = imgtest::PngRowByRow(kWidth, kHeight, 4, 1, false, PNG_ALL_FILTERS);
+        if (how != "file") {
+            // count, then the entry: its number, its block and a 0 byte; a 0 byte ends the list.
+            tw::ArchiveWriter ar;
+            ar.writeI32(1);
+            ar.writeI32(1);
+            ar.writeBytes(imgtest::BlockArchive(int32_t(kWidth), int32_t(kHeight), 4, bytes));
+            ar.writeU8(0);
+            ar.writeU8(0);
+            bytes = ar.take();
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(how == "file" ? QStringLiteral("huge.png") : QStringLiteral("huge.clr"));
+        if (bytes.empty() || !dir.isValid() || !tw::saveFileAtomic(path, bytes, nullptr))
+            return std::string();
+        std::string().swap(bytes);   // only the file holds it now
+        const std::string small = imgtest::PngRowByRow(16, 16, 3);
+        CISImageEx warm;   // the decoder module is opened before the figures start
+        warm.LoadFromMemory(small.data(), small.size());
+        const ReadMeter meter;
+        if (!meter.ok)
+            return std::string();
+        uint64_t pixels = 0;
+        bool smaller = false;
+        CImageCollection collection;
+        CISImageEx img;
+        if (how == "file") {
+            if (img.Load(path) == IMG_OK)
+                pixels = uint64_t(img.Width()) * img.Height();
+        } else {
+            auto file = std::make_shared<std::string>();
+            if (!tw::readWholeFile(path, *file))
+                return std::string();
+            try {
+                if (how == "shared") {
+                    tw::ArchiveReader ar(std::move(file));
+                    collection.Serialize(ar);
+                } else {
+                    const std::string_view view(*file);
+                    tw::ArchiveReader ar(view);
+                    collection.Serialize(ar);
+                }
+            } catch (const tw::ArchiveError&) {
+                return std::string();
+            }
+            if (collection.m_entries.size() == 1) {
+                const CISImageEx& read = collection.m_entries[0]->m_image;
+                smaller = read.IsPlaceholder() && read.PlaceholderReason() == CISImageEx::KeptReason::Scaled;
+                if (!read.IsPlaceholder() || smaller)
+                    pixels = uint64_t(read.Width()) * read.Height();
+            }
+        }
+        return "pixels " + std::to_string(pixels) + "\nscaled " + std::to_string(smaller ? 1 : 0) + meter.Lines() +
+               "\n";
     });
     return true;
 }();

@@ -215,7 +215,8 @@ public:
     int StoredHeight() const;
     // The block as the file held it. Its PNG lies in bytes: a copy of the
     // block alone, or the bytes of the whole file it came in, shared with
-    // the file's reader when the block is most of the file.
+    // the file's reader when the block is most of the file or its picture
+    // was read smaller.
     struct KeptBlock {
         int32_t width = 0, height = 0, bytesPerPixel = 0;   // as stored, sound or not
         std::shared_ptr<const std::string> bytes;

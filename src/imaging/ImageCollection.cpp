@@ -571,6 +571,13 @@ struct PendingBlock {
     std::shared_ptr<CISImageEx::KeptBlock> kept;
 };
 
+// Whether a block kept as it came keeps the file's bytes rather than a copy
+// of itself (see KeptFrom).
+bool KeepsFileBytes(const PendingBlock& p, CISImageEx::KeptReason reason)
+{
+    return p.file && (reason == CISImageEx::KeptReason::Scaled || p.png.size() >= p.file->size() / 2);
+}
+
 std::shared_ptr<CISImageEx::KeptBlock> KeptFrom(const PendingBlock& p, CISImageEx::KeptReason reason)
 {
     auto kept = std::make_shared<CISImageEx::KeptBlock>();
@@ -578,11 +585,13 @@ std::shared_ptr<CISImageEx::KeptBlock> KeptFrom(const PendingBlock& p, CISImageE
     kept->height = p.h;
     kept->bytesPerPixel = p.b;
     kept->reason = reason;
-    // A block that is most of its file (a picture read smaller is often a
-    // hundred megabytes or more) keeps the file's bytes, which are in memory
-    // anyway, rather than a second copy of itself. A smaller one is copied,
-    // so that it does not keep the rest of the file in memory.
-    if (p.file && p.png.size() >= p.file->size() / 2) {
+    // A picture read smaller, and a block that is most of its file, keep the
+    // file's bytes, which are in memory anyway, rather than a second copy of
+    // the block: the picture is read from them where they lie, and what it
+    // holds afterwards is no more than its read held. Another block is
+    // copied, so that a grey placeholder does not keep the rest of the file
+    // in memory.
+    if (KeepsFileBytes(p, reason)) {
         kept->bytes = p.file;
         kept->png = p.png;
         return kept;
@@ -641,13 +650,35 @@ struct ImageBlockAccess {
         return ar.sharedBytes() ? uint64_t(ar.sharedBytes()->size()) : blockBytes;
     }
 
-    // The memory left for a file's pictures beside what its read holds:
-    // the pictures of one file are held to the one memory a picture file is
-    // held to, with its bytes.
-    static uint64_t Room(uint64_t held)
+    // The memory left for the next pictures of a file beside what its read
+    // holds: the pictures of one file are held to the one memory a picture
+    // file is held to, with its bytes. The reader counts what the pictures
+    // read through it before hold, whichever part of the file they are in.
+    static uint64_t Room(const tw::ArchiveReader& ar, uint64_t blockBytes)
     {
         const uint64_t memory = tw::imaging::PictureReadMemory();
+        const uint64_t file = HeldBytes(ar, blockBytes);
+        const uint64_t held = file > UINT64_MAX - ar.pictureBytes() ? UINT64_MAX : file + ar.pictureBytes();
         return held < memory ? memory - held : 0;
+    }
+
+    // The bytes the block of a picture read smaller copies (none when it
+    // keeps the file's bytes).
+    static uint64_t CopyBytes(const PendingBlock& p)
+    {
+        return KeepsFileBytes(p, CISImageEx::KeptReason::Scaled) ? 0 : uint64_t(p.png.size());
+    }
+
+    // What a picture read from ar holds once read: its pixels (a grey
+    // placeholder's are shared by all) and the copy of a block it keeps.
+    static uint64_t HeldBy(const CISImageEx& img, const tw::ArchiveReader& ar)
+    {
+        uint64_t bytes = 0;
+        if (!img.m_kept || img.m_kept->reason == CISImageEx::KeptReason::Scaled)
+            bytes += uint64_t(img.ByteSize());
+        if (img.m_kept && img.m_kept->bytes != ar.sharedBytes())
+            bytes += uint64_t(img.m_kept->png.size());
+        return bytes;
     }
 
     // The size a block is read at within room: whole when it fits, else
@@ -657,13 +688,24 @@ struct ImageBlockAccess {
         return tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room));
     }
 
-    // The bytes of the picture a block gives within room (0 for none).
+    // A picture read smaller keeps its block: a copy of the block takes
+    // its part of the room before the picture does.
+    static uint64_t RoomBesideCopy(const PendingBlock& p, uint64_t room)
+    {
+        const uint64_t copy = CopyBytes(p);
+        return room > copy ? room - copy : 0;
+    }
+
+    // What the picture a block gives within room holds: its pixels, and the
+    // copy of its block when it is read smaller (0 for none).
     static uint64_t BytesWithin(const PendingBlock& p, uint64_t room)
     {
         if (!p.present || p.kept)
             return 0;
-        const tw::imaging::ReadSize size = SizeWithin(p, room);
-        return uint64_t(size.width) * size.height * uint64_t(p.b);
+        if (tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), Beside(room)))
+            return uint64_t(p.w) * uint64_t(p.h) * uint64_t(p.b);
+        const tw::imaging::ReadSize size = SizeWithin(p, RoomBesideCopy(p, room));
+        return uint64_t(size.width) * size.height * uint64_t(p.b) + CopyBytes(p);
     }
 
     // A picture given room is read as if the rest of the memory were held beside it.
@@ -699,6 +741,7 @@ struct ImageBlockAccess {
     // as it came; with no room at all it is not opened.
     static void ReadSmaller(CISImageEx& img, const PendingBlock& p, uint64_t room)
     {
+        room = RoomBesideCopy(p, room);
         const tw::imaging::ReadSize size = SizeWithin(p, room);
         if (size.width == 0 || img.AllocateForRead(size.width, size.height, p.b * 8, Beside(room)) != IMG_OK) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::TooLarge));
@@ -726,7 +769,9 @@ struct ImageBlockAccess {
 void CISImageEx::Serialize(tw::ArchiveReader& ar)
 {
     const PendingBlock p = ReadBlock(ar);
-    ImageBlockAccess::Finish(*this, p, ImageBlockAccess::Room(ImageBlockAccess::HeldBytes(ar, p.png.size())));
+    ImageBlockAccess::Finish(*this, p, ImageBlockAccess::Room(ar, p.png.size()));
+    if (p.present)
+        ar.addPictureBytes(ImageBlockAccess::HeldBy(*this, ar));
 }
 
 // Runs work(i) for i in [0, count) on up to eight threads; rethrows the first failure.
@@ -855,13 +900,23 @@ void CImageCollection::Serialize(tw::ArchiveReader& ar)
         uint64_t blockBytes = 0;
         for (const PendingBlock& p : pending)
             blockBytes += p.png.size();
-        uint64_t left = ImageBlockAccess::Room(ImageBlockAccess::HeldBytes(ar, blockBytes));
+        uint64_t left = ImageBlockAccess::Room(ar, blockBytes);
+        // The copies of blocks already kept as they came are held as well.
+        for (const PendingBlock& p : pending)
+            if (p.kept && p.kept->bytes != ar.sharedBytes())
+                left -= std::min(left, uint64_t(p.kept->png.size()));
         for (size_t i = 0; i < pending.size(); ++i) {
             rooms[i] = left;
             left -= std::min(left, ImageBlockAccess::BytesWithin(pending[i], left));
         }
     }
     ParallelFor(entries.size(), [&](size_t i) { ImageBlockAccess::Finish(entries[i]->m_image, pending[i], rooms[i]); });
+    // What they hold is no longer there for the pictures the file holds after them.
+    uint64_t held = 0;
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (pending[i].present)
+            held += ImageBlockAccess::HeldBy(entries[i]->m_image, ar);
+    ar.addPictureBytes(held);
     m_entries = std::move(entries);
     m_nNextId = next + 1;
 }

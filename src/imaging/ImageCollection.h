@@ -15,7 +15,10 @@
 // for a size the bytes present cannot hold. The pictures of one file (every
 // block read through one reader) share its budget of decoded pixels
 // (tw::ArchiveReader::kPixelBudget): those past it are kept undecoded the
-// same way. Only a length that runs past the archive throws.
+// same way. They share the memory of the file's read too, which the reader
+// counts (tw::ArchiveReader::pictureBytes): once the pictures before it
+// leave no room for a picture whole, it is read smaller. Only a length that
+// runs past the archive throws.
 #include <memory>
 #include <vector>
 

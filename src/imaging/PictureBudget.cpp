@@ -154,8 +154,11 @@ QString PlaceholderNote(const QString& name, const CISImageEx& picture)
 {
     if (!picture.IsPlaceholder())
         return {};
-    const QString memory = QStringLiteral("one picture may take at most %1 MB of memory when it is read")
-                               .arg(PictureReadMemory() >> 20);
+    // The pictures of one file share the memory of its read: a picture may
+    // find less of it than a picture alone would.
+    const QString memory =
+        QStringLiteral("the pictures of one file may take at most %1 MB of memory together when they are read")
+            .arg(PictureReadMemory() >> 20);
     // Only a picture not opened (or damaged) is a grey placeholder on the
     // screen; one shown smaller is there to see.
     const QString grey = QStringLiteral("; it is shown as a grey placeholder");

@@ -147,6 +147,17 @@ public:
     // A smaller (or larger) budget for what this reader reads from now on.
     void setPixelBudget(uint64_t pixels) { m_pixelsLeft = pixels; }
 
+    // The memory the pictures read so far through this reader hold, in
+    // bytes: one file's pictures share the memory one picture read may take,
+    // whichever parts of the file hold them (a board's items, its lists'
+    // collections), so every picture read from the reader is given what the
+    // ones before it left, and adds what it took.
+    uint64_t pictureBytes() const { return m_pictureBytes; }
+    void addPictureBytes(uint64_t bytes)
+    {
+        m_pictureBytes = bytes > UINT64_MAX - m_pictureBytes ? UINT64_MAX : m_pictureBytes + bytes;
+    }
+
     // The bytes being read, when the reader shares them (else null).
     const std::shared_ptr<const std::string>& sharedBytes() const { return m_shared; }
 
@@ -168,6 +179,7 @@ private:
     std::shared_ptr<const std::string> m_shared;
     size_t m_pos = 0;
     uint64_t m_pixelsLeft = pixelBudget();
+    uint64_t m_pictureBytes = 0;
     Source m_source;
     size_t m_block = 0;
     std::string m_window;   // the bytes of the file from m_windowAt on

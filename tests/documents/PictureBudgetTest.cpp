@@ -371,7 +371,10 @@ TEST(PictureBudget, APictureReadSmallerHoldsItsFilesBytesOnce)
 // The pictures of one file share the memory one picture read may take, as a
 // picture file's one picture does: once the file's bytes and the pictures
 // read before leave no room for the next one whole, it is read smaller, in a
-// board (read one after the other) and in a palette (read side by side).
+// board (read one after the other), in a palette (read side by side) and in
+// a character, whose board and lists are read one after the other through
+// the one reader of the file. The picture read smaller is named in the
+// notes the opening says, and saving writes the file back as it was.
 TEST(PictureBudget, ThePicturesOfOneFileShareTheMemoryOfOneRead)
 {
     if (twtest::underAddressSanitizer())
@@ -397,7 +400,50 @@ TEST(PictureBudget, ThePicturesOfOneFileShareTheMemoryOfOneRead)
         std::function<std::string(const QString& from, const QString& to, const std::function<void()>& opened)>
             openAndSave;
     };
+    // The one note the opening says names the second picture, shown smaller
+    // for the memory the pictures share.
+    auto checkNotes = [](const QStringList& notes) -> std::string {
+        if (notes.size() != 1 || !notes[0].contains("shown smaller") ||
+            !notes[0].contains("the pictures of one file may take at most"))
+            return "said: " + notes.join(u'\n').toStdString();
+        return "";
+    };
     const Reader readers[] = {
+        {"image board",
+         [&](const QString& path) {
+             CImageDoc doc;
+             doc.Board().AddImageItem(QStringLiteral("first.png"), noise, 0, 0, 3000, 2000);
+             doc.Board().AddImageItem(QStringLiteral("second.png"), noise, 0, 0, 3000, 2000);
+             return doc.DoSave(path, true, nullptr);
+         },
+         [&](const QString& from, const QString& to, const std::function<void()>& opened) -> std::string {
+             CImageDoc doc;
+             if (!doc.OnOpenDocument(from, nullptr) || doc.Board().GetCount() != 2)
+                 return "not opened";
+             opened();
+             std::string failed = checkPictures(doc.Board().GetAt(0)->m_image, doc.Board().GetAt(1)->m_image);
+             if (failed.empty())
+                 failed = checkNotes(doc.PlaceholderNotes());
+             return !failed.empty() ? failed : doc.DoSave(to, true, nullptr) ? "" : "not saved";
+         }},
+        {"character, its board and its traits",
+         [&](const QString& path) {
+             CCharacterDoc doc;
+             doc.Data().m_board.AddImageItem(QStringLiteral("face.png"), noise, 0, 0, 3000, 2000);
+             return doc.Data().m_traits.AddPicture(noise, 0, 0) > 0 && doc.DoSave(path, true, nullptr);
+         },
+         [&](const QString& from, const QString& to, const std::function<void()>& opened) -> std::string {
+             CCharacterDoc doc;
+             if (!doc.OnOpenDocument(from, nullptr) || doc.Data().m_board.GetCount() != 1 ||
+                 doc.Data().m_traits.images.m_entries.size() != 1)
+                 return "not opened";
+             opened();
+             std::string failed = checkPictures(doc.Data().m_board.GetAt(0)->m_image,
+                                                doc.Data().m_traits.images.m_entries[0]->m_image);
+             if (failed.empty())
+                 failed = checkNotes(doc.PlaceholderNotes());
+             return !failed.empty() ? failed : doc.DoSave(to, true, nullptr) ? "" : "not saved";
+         }},
         {"colour palette",
          [&](const QString& path) {
              TraitsItemList list;
@@ -427,9 +473,11 @@ TEST(PictureBudget, ThePicturesOfOneFileShareTheMemoryOfOneRead)
         const uint64_t memoryBytes = written.size() + pictureBytes + pictureBytes / 10;
         const tw::imaging::ScopedPictureReadMemoryForTests memory(memoryBytes);
         uint64_t peak = 0;
-        ASSERT_EQ(MeasurePeak([&](const std::function<void()>& opened) { return r.openAndSave(path, again, opened); },
-                              peak),
-                  "");
+        const std::string failed = MeasurePeak(
+            [&](const std::function<void()>& opened) { return r.openAndSave(path, again, opened); }, peak);
+        EXPECT_EQ(failed, "");
+        if (!failed.empty())
+            continue;
         // The file and the pictures within the memory, and the reader's rows
         // (2 MB), each rounded up to the system's large pages.
         EXPECT_LT(peak, memoryBytes + (uint64_t(8) << 20)) << "peak " << peak;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "ImagingTestUtil.h"
@@ -307,13 +308,75 @@ TEST(ImageBlock, ChangedPictureDataIsDamagedReadWholeOrSmaller)
                 const tw::imaging::ScopedPictureReadMemoryForTests memory(
                     smaller ? changed.size() + 300 * 200 * uint64_t(b) / 2 : uint64_t(1) << 30);
                 CISImageEx img;
-                tw::ArchiveReader r(bytes);
+                // As documents read their files: the bytes shared with the
+                // picture, which keeps them rather than a copy of its block.
+                tw::ArchiveReader r(std::make_shared<const std::string>(bytes));
                 img.Serialize(r);
                 ASSERT_TRUE(img.IsPlaceholder());
                 EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::Damaged);
                 EXPECT_EQ(Store(img), bytes);
             }
         }
+    }
+}
+
+// A picture read smaller keeps its block to store it again. Read from bytes
+// the reader shares, it keeps them; from bytes the reader only looks at (a
+// caller's buffer, a mapped file), it keeps a copy of its block, which
+// counts beside the bytes read and the picture in the memory a read may
+// take: the picture gets what both leave, and none when they leave nothing.
+TEST(ImageBlock, APictureReadSmallerCountsTheBytesItKeeps)
+{
+    constexpr unsigned kW = 640, kH = 320;
+    CISImageEx picture;
+    picture.Create(kW, kH, 24);
+    for (unsigned y = 0; y < kH; ++y)
+        for (unsigned x = 0; x < kW; ++x) {
+            uint8_t* p = picture.Pixels() + (size_t(y) * kW + x) * 3;
+            p[0] = uint8_t(x * 255 / kW);
+            p[1] = uint8_t(y * 255 / kH);
+            p[2] = uint8_t((x ^ y) & 0xFF);
+        }
+    std::string png;
+    ASSERT_TRUE(tw::imaging::EncodeBlockPng(picture.Pixels(), kW, kH, 3, png));
+    const std::string bytes = Block(int32_t(kW), int32_t(kH), 3, png);
+    // The file's bytes and the block's own.
+    const uint64_t pictureBytes = uint64_t(kW) * kH * 3, file = bytes.size(), block = png.size();
+    ASSERT_LT(file, pictureBytes / 4);   // packs well: a copy would fit where the picture does
+    struct Case {
+        const char* name;
+        bool shared;
+        uint64_t memory;
+        bool shown;   // read smaller, else not opened
+        uint64_t held;   // what the read holds beside the picture
+    };
+    const Case cases[] = {
+        {"shared bytes", true, file + pictureBytes / 2, true, file},
+        {"bytes looked at", false, 2 * block + pictureBytes / 2, true, 2 * block},
+        {"bytes looked at, no room beside the copy", false, 2 * block, false, 2 * block},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(c.memory);
+        CISImageEx img;
+        if (c.shared) {
+            tw::ArchiveReader r(std::make_shared<const std::string>(bytes));
+            img.Serialize(r);
+            EXPECT_EQ(r.pictureBytes(), c.shown ? uint64_t(img.ByteSize()) : 0u);
+        } else {
+            tw::ArchiveReader r(bytes);
+            img.Serialize(r);
+            EXPECT_EQ(r.pictureBytes(), (c.shown ? uint64_t(img.ByteSize()) : 0u) + block);
+        }
+        ASSERT_TRUE(img.IsPlaceholder());
+        if (c.shown) {
+            EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::Scaled);
+            EXPECT_LE(uint64_t(img.ByteSize()) + c.held, c.memory);
+            EXPECT_GT(img.Width(), kW / 2);
+        } else {
+            EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::TooLarge);
+        }
+        EXPECT_EQ(Store(img), bytes);
     }
 }
 

@@ -2194,7 +2194,7 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
             if (c.memory == Memory::UnderItsBytes) {
                 EXPECT_EQ(tw::imaging::LargestPictureReadForTests(), 0u);   // nothing allocated for it
             }
-            EXPECT_TRUE(note.startsWith(QStringLiteral("the map: not opened, one picture may take at most")))
+            EXPECT_TRUE(note.startsWith(QStringLiteral("the map: not opened, the pictures of one file may take at most")))
                 << note.toStdString();
             continue;
         }
