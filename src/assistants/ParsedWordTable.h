@@ -75,7 +75,7 @@ public:
     {
         if (m_count != 0)
             return;
-        size_t size = 4096;
+        size_t size = 256;
         while (size < size_t(1) << 16 && size * 3 < words * 4)
             size *= 2;
         if (size > m_slots.size())
