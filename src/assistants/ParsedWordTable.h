@@ -70,7 +70,8 @@ public:
             __builtin_prefetch(&m_slots[Start(hash)]);
     }
     // Room for about this many distinct words before the table first grows;
-    // for an empty table only.
+    // for an empty table only. A short text's table starts at 8 KB and grows
+    // with its words: one of 128 KB, zeroed, cost more than parsing a page.
     void Reserve(size_t words)
     {
         if (m_count != 0)
