@@ -6,9 +6,12 @@
 // every input, cost many times what the rest of an input costs.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "assistants/BlockWriter.h"
 #include "assistants/Corpus.h"
+#include "core/Disposal.h"
 #include "FuzzSeeds.h"
 #include "BookTextInputs.h"
 #include "language/PosLexicon.h"
@@ -17,6 +20,20 @@
 // What the readers do with a book shows in a page of it: a longer input only
 // takes longer, and is left out, so that the run goes deep in a few minutes.
 constexpr size_t kMaxInputBytes = 1024;
+
+// The file is written in blocks this small: a page's file spans several, so
+// that records cross the ends of blocks (a save's blocks are of a megabyte,
+// whose allocation alone cost more than the rest of an input here).
+constexpr size_t kBlockBytes = 256;
+
+// The quarantine that keeps freed memory from reuse, so that a use after
+// free is caught: 32 MB hold what many inputs free (one frees well under a
+// megabyte). The default 256 MB let the heap grow for minutes, every
+// allocation touching fresh or long-cold memory, at two thirds of the speed.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=32";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,10 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (static_cast<unsigned char>(c) < ' ')
                 __builtin_trap();
     }
-    tw::ArchiveWriter out;
+    std::string stored;
+    BlockWriter out(
+        [&stored](std::string_view block) {
+            stored.append(block);
+            return true;
+        },
+        kBlockBytes);
     corpus.Serialize(out);
+    if (!out.Finish() || out.Written() != stored.size())
+        __builtin_trap();
     CCorpus back;
-    tw::ArchiveReader in(out.data());
+    tw::ArchiveReader in(stored);
     back.Serialize(in, QStringLiteral("book.ast"));
     if (back.GetSentenceCount() != corpus.GetSentenceCount() || back.GetIndexCount() != corpus.GetIndexCount())
         __builtin_trap();
@@ -50,7 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     corpus.m_CorpusText = DecodeBookText(bytes);
     corpus.BuildVocabulary();
+    // What the count handed to the freeing worker is freed within the input,
+    // so that its allocations and frees balance and a leak shows as one.
+    tw::WaitForFreeing();
     return 0;
+}
+
+size_t twFuzzMaxLen()
+{
+    return kMaxInputBytes;
 }
 
 std::vector<std::string> twFuzzSeeds()

@@ -43,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
+size_t twFuzzMaxLen()
+{
+    return kMaxInputBytes;
+}
+
 std::vector<std::string> twFuzzSeeds()
 {
     return bookTextSeeds();

@@ -70,12 +70,13 @@ public:
             __builtin_prefetch(&m_slots[Start(hash)]);
     }
     // Room for about this many distinct words before the table first grows;
-    // for an empty table only.
+    // for an empty table only. A short text's table starts at 8 KB and grows
+    // with its words: one of 128 KB, zeroed, cost more than parsing a page.
     void Reserve(size_t words)
     {
         if (m_count != 0)
             return;
-        size_t size = 4096;
+        size_t size = 256;
         while (size < size_t(1) << 16 && size * 3 < words * 4)
             size *= 2;
         if (size > m_slots.size())

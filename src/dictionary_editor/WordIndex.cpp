@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -458,11 +460,22 @@ public:
         if (!Start())
             m_job();
     }
+    void RunHere() { m_job(); }
 
 private:
     void Run() override { m_job(); }
     std::function<void()> m_job;
 };
+
+// A text this short (a regular file: a pipe may never end) is read and
+// counted on the window thread, in a few milliseconds: less than starting
+// the worker takes.
+bool loadsHere(const QString& path)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= WordIndexer::kLoadHereBytes;
+}
 
 } // namespace
 
@@ -477,7 +490,10 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
     bool hasText = false;
     {
         tw::WaitCursor wait;
-        worker.StartOrRunHere();
+        if (loadsHere(path))
+            worker.RunHere();
+        else
+            worker.StartOrRunHere();
         hasText = load.WaitForText();
     }
     if (!hasText) {

@@ -63,8 +63,11 @@ public:
     void NextIndexWord();
     // "Load Index": asks for a text file or e-book (Shift+Ctrl: reads bailed.wrd).
     void LoadIndex();
-    // The part of "Load Index" after the file was chosen (append: keep the old words).
+    // The part of "Load Index" after the file was chosen (append: keep the old
+    // words). A book is read on a worker, the window answered meanwhile; a
+    // file of up to kLoadHereBytes is read at once, with the same result.
     void LoadIndexFromText(const QString& path, bool append);
+    static constexpr qint64 kLoadHereBytes = 64 * 1024;
     // The quotation of an entry text in the index prompts.
     static QString QuoteForPrompt(const QString& text);
 

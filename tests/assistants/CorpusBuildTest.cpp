@@ -555,6 +555,35 @@ TEST(Sentences, IndexBuiltInBulkEqualsOneByOneInsertion)
     EXPECT_EQ(a.data(), b.data());
 }
 
+// A short text's table of the words met starts small and grows as new words
+// come: a few pages of a thousand distinct words, each met twice, index as
+// the sentences added one by one do.
+TEST(Sentences, AShortTextOfManyDistinctWordsIndexesAsOneByOne)
+{
+    std::string text;
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < 1000; ++n) {
+            text += std::string("qu") + char('a' + n / 676) + char('a' + n / 26 % 26) + char('a' + n % 26);
+            text += n % 10 == 9 ? ". " : " ";
+        }
+    CCorpus bulk;
+    parse(bulk, text);
+    ASSERT_EQ(bulk.GetSentenceCount(), 200);
+
+    CCorpus single;
+    for (const auto& sentence : tokensOf(bulk)) {
+        single.m_SentenceTokens = sentence;
+        single.AddSentence(0, 0);
+    }
+    tw::ArchiveWriter a, b;
+    bulk.m_WordIndex.Write(a);
+    single.m_WordIndex.Write(b);
+    EXPECT_EQ(bulk.GetIndexCount(), 2000);
+    EXPECT_EQ(bulk.GetIndexCount(), single.GetIndexCount());
+    EXPECT_EQ(a.data(), b.data());
+    EXPECT_EQ(bulk.CountWord("quabc"), 2);
+}
+
 TEST(Vocabulary, CountsWordsWithTheirGroups)
 {
     Lexicon lexicon;

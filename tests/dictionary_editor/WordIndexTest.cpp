@@ -1,5 +1,7 @@
 // The editor's word index (grabbing, stepping, loading a book), its word-list
 // files, and the reduction and deep cleans that work along it.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -216,6 +218,44 @@ TEST_F(IndexFixture, LoadingABookLeavesOutNamesAndDoubleHyphens)
     ix.LoadIndexFromText(dir.file("missing.txt"), false);
     EXPECT_EQ(m.m_WordIndex.GetSize(), size);
     EXPECT_TRUE(boxes.lastText().contains("The index was not changed.")) << boxes.lastText().toStdString();
+}
+
+// A short text is read at once, a book on a worker: the same words give the
+// same index and the same report either way (the book here is the short text
+// with blanks after it).
+TEST_F(IndexFixture, AShortTextAndABookLoadTheirWordsAlike)
+{
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "The lantern swung over the river. Quillon rowed on, and the river ran. ";
+    text += "A well--known tale.\n";
+    ASSERT_LT(text.size(), WordIndexer::kLoadHereBytes);
+    QByteArray book = text;
+    book += QByteArray(int(WordIndexer::kLoadHereBytes), ' ');
+
+    struct Load {
+        Index index;
+        QString status;
+    };
+    auto load = [&](const QByteArray& bytes) {
+        m.m_WordIndex.RemoveAll();
+        m.m_WordIndex.Add("lantern", 5);
+        ix.LoadIndexFromText(writeText(bytes), true);
+        return Load{index(), m.m_Status};
+    };
+    const Load shortText = load(text);
+    const Load fromBook = load(book);
+    EXPECT_EQ(shortText.index, fromBook.index);
+    EXPECT_EQ(shortText.status, fromBook.status);
+    auto count = [&](const std::string& word) -> int {
+        const auto it = std::find_if(shortText.index.begin(), shortText.index.end(),
+                                     [&](const auto& w) { return w.first == word; });
+        return it == shortText.index.end() ? -1 : int(it->second);
+    };
+    EXPECT_EQ(count("river"), 80);
+    EXPECT_EQ(count("lantern"), 41);   // the old word counted once more
+    EXPECT_EQ(count("Quillon"), -1);   // a name
+    EXPECT_TRUE(shortText.status.startsWith("Index populated with "));
 }
 
 // What the progress window shows while a book is read: first the vocabulary
