@@ -9,9 +9,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +71,56 @@ inline xcb_keycode_t keycodeOf(xcb_connection_t* c, uint32_t keysym)
             }
     free(r);
     return found;
+}
+
+// Input as the writer's own: sent through the server's input test extension
+// (XTEST), so that the program takes it as it takes real keys and clicks.
+inline xcb_extension_t& xtestExtension()
+{
+    static xcb_extension_t xtest = {"XTEST", 0};
+    return xtest;
+}
+
+// Whether the server of c takes input sent that way.
+inline bool hasXtest(xcb_connection_t* c)
+{
+    if (xcb_connection_has_error(c))
+        return false;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xtestExtension());
+    return xtest && xtest->present;
+}
+
+// One key or button pressed or let go, or the pointer moved to (x, y) of root.
+inline void fakeInput(xcb_connection_t* c, uint8_t type, uint8_t detail, xcb_window_t root, int16_t x = 0,
+                      int16_t y = 0)
+{
+    struct FakeInputRequest {
+        uint8_t majorOpcode;
+        uint8_t minorOpcode;
+        uint16_t length;
+        uint8_t type;
+        uint8_t detail;
+        uint8_t pad0[2];
+        uint32_t time;
+        xcb_window_t root;
+        uint8_t pad1[8];
+        int16_t rootX;
+        int16_t rootY;
+        uint8_t pad2[7];
+        uint8_t deviceid;
+    };
+    static_assert(sizeof(FakeInputRequest) == 36);
+    static const xcb_protocol_request_t request = {2, &xtestExtension(), 2 /* FakeInput */, 1};
+    FakeInputRequest out {};
+    out.type = type;
+    out.detail = detail;
+    out.root = root;
+    out.rootX = x;
+    out.rootY = y;
+    iovec parts[4] {};
+    parts[2].iov_base = &out;
+    parts[2].iov_len = sizeof out;
+    xcb_send_request(c, 0, parts + 2, &request);
 }
 
 // One connection of our own to the X server: the map and unmap events of

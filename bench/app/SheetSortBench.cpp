@@ -28,9 +28,7 @@
 // sort, the Undo or the Redo was not seen on the screen, the benchmark fails.
 #include <benchmark/benchmark.h>
 
-#include <sys/uio.h>
 
-#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,9 +151,8 @@ public:
         m_c = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_c))
             return;
-        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_c, &m_xtest);
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        m_ok = xtest && xtest->present;
+        m_ok = hasXtest(m_c);
     }
     ~Keyboard() { xcb_disconnect(m_c); }
     Keyboard(const Keyboard&) = delete;
@@ -173,45 +170,14 @@ public:
                 return false;
         }
         for (xcb_keycode_t code : codes)
-            fake(XCB_KEY_PRESS, code);
+            fakeInput(m_c, XCB_KEY_PRESS, code, m_root);
         for (auto it = codes.rbegin(); it != codes.rend(); ++it)
-            fake(XCB_KEY_RELEASE, *it);
+            fakeInput(m_c, XCB_KEY_RELEASE, *it, m_root);
         free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         return true;
     }
 
 private:
-    struct FakeInputRequest {
-        uint8_t majorOpcode;
-        uint8_t minorOpcode;
-        uint16_t length;
-        uint8_t type;
-        uint8_t detail;
-        uint8_t pad0[2];
-        uint32_t time;
-        xcb_window_t root;
-        uint8_t pad1[8];
-        int16_t rootX;
-        int16_t rootY;
-        uint8_t pad2[7];
-        uint8_t deviceid;
-    };
-    static_assert(sizeof(FakeInputRequest) == 36);
-
-    void fake(uint8_t type, xcb_keycode_t code)
-    {
-        static const xcb_protocol_request_t request = {2, &m_xtest, 2 /* FakeInput */, 1};
-        FakeInputRequest out {};
-        out.type = type;
-        out.detail = code;
-        out.root = m_root;
-        iovec parts[4] {};
-        parts[2].iov_base = &out;
-        parts[2].iov_len = sizeof out;
-        xcb_send_request(m_c, 0, parts + 2, &request);
-    }
-
-    static inline xcb_extension_t m_xtest {"XTEST", 0};
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
     bool m_ok = false;

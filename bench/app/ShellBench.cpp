@@ -17,9 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/uio.h>
 
-#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -356,52 +354,14 @@ BENCHMARK(BM_LoadUntilFirstLookup)->UseManualTime()->Unit(benchmark::kMillisecon
 constexpr long long kWatchAfterPaintNs = 2000000000LL;
 constexpr double kGoalMs = 50;
 
-// The click comes as the pointer's own: moved to the point and pressed through
-// the server's input test extension (XTEST), so that the program takes it as
-// it takes a writer's click.
-xcb_extension_t g_xtest = {"XTEST", 0};
-
-struct FakeInputRequest {
-    uint8_t majorOpcode;
-    uint8_t minorOpcode;
-    uint16_t length;
-    uint8_t type;
-    uint8_t detail;
-    uint8_t pad0[2];
-    uint32_t time;
-    xcb_window_t root;
-    uint8_t pad1[8];
-    int16_t rootX;
-    int16_t rootY;
-    uint8_t pad2[7];
-    uint8_t deviceid;
-};
-static_assert(sizeof(FakeInputRequest) == 36);
-
-void fakeInput(xcb_connection_t* c, uint8_t type, uint8_t detail, xcb_window_t root, int16_t x, int16_t y)
-{
-    static const xcb_protocol_request_t request = {2, &g_xtest, 2 /* FakeInput */, 1};
-    FakeInputRequest out {};
-    out.type = type;
-    out.detail = detail;
-    out.root = root;
-    out.rootX = x;
-    out.rootY = y;
-    iovec parts[4] {};
-    parts[2].iov_base = &out;
-    parts[2].iov_len = sizeof out;
-    xcb_send_request(c, 0, parts + 2, &request);
-}
-
 // Clicks the left button at (x, y) of the window; false when the server has
 // no input test extension.
 bool clickAt(xcb_window_t window, int x, int y)
 {
+    using programrun::fakeInput;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_query_extension_reply_t* xtest
-        = xcb_connection_has_error(c) ? nullptr : xcb_get_extension_data(c, &g_xtest);
     xcb_translate_coordinates_reply_t* at = nullptr;
-    if (xtest && xtest->present) {
+    if (programrun::hasXtest(c)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         at = xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, window, root, int16_t(x), int16_t(y)), nullptr);
