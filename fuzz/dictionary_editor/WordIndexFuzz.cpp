@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "assistants/BookTextInputs.h"
 #include "core/Disposal.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
@@ -33,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QTemporaryDir& dir = wordfuzz::folder();
     if (!dir.isValid())
         return 0;
-    // The only file written into the folder, written anew by each input; the
-    // word lists the load reads are never there.
+    // The only file written into the folder, opened once and given each
+    // input's bytes whole; the word lists the load reads are never there.
     static const QString text = dir.filePath(QStringLiteral("book.txt"));
-    if (!wordfuzz::writeFile(text, reinterpret_cast<const char*>(data), size))
+    static const int fd = ::open(QFile::encodeName(text).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::pwrite(fd, data, size, 0) != ssize_t(size) || ::ftruncate(fd, off_t(size)) != 0)
         return 0;
 
     CDictionary dict;
@@ -54,14 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     m.m_WordIndex.Add("big", 2);
     m.m_WordIndex.Add("Walk", 1);
     ix.LoadIndexFromText(text, true);
-    // A step of each size, both ways, past either end of a short index.
+    // A step of each size, past either end of a short index.
     ix.m_Shift = true;
     ix.NextIndexWord();
     ix.m_Shift = false;
     ix.m_Ctrl = true;
     ix.PreviousIndexWord();
     ix.m_Ctrl = false;
-    ix.NextIndexWord();
     ix.NextIndexWord();
     ix.DeepCleanViaIndex();
     ix.RemoveSynonymsNotInIndex();

@@ -132,9 +132,10 @@ QString fullKey(const QString& section, const QString& key)
     return full.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
-const QVariant* find(const ini::Entries& entries, const QString& section, const QString& key, QString* stored = nullptr)
+// The value stored under the full name (fullKey) wanted, and the spelling it
+// is stored under.
+const QVariant* find(const ini::Entries& entries, const QString& wanted, QString* stored = nullptr)
 {
-    const QString wanted = fullKey(section, key);
     auto exact = entries.find(wanted);
     if (exact != entries.end()) {
         if (stored)
@@ -296,9 +297,10 @@ bool apply(Change change, QString* error, std::function<void()> done = {})
 Change setChange(const QString& section, const QString& key, const QVariant& value)
 {
     return [section, key, value](ini::Entries& entries) {
+        const QString wanted = fullKey(section, key);
         QString stored;
-        if (!find(entries, section, key, &stored))
-            stored = fullKey(section, key);
+        if (!find(entries, wanted, &stored))
+            stored = wanted;
         entries[stored] = value;
     };
 }
@@ -320,16 +322,17 @@ const ini::Entries& seen(const ini::Entries& file, ini::Entries& scratch)
     return scratch;
 }
 
-// The value as this thread sees it; unreadable, when given, receives whether
-// the file could not be read, from the same look at it.
-QVariant value(const QString& section, const QString& key, bool* unreadable = nullptr)
+// The value under the full name wanted (fullKey) as this thread sees it;
+// unreadable, when given, receives whether the file could not be read, from
+// the same look at it.
+QVariant value(const QString& wanted, bool* unreadable = nullptr)
 {
     std::lock_guard g(lock());
     const Store& store = current();
     if (unreadable)
         *unreadable = !store.readable;
     ini::Entries scratch;
-    const QVariant* v = find(seen(store.entries, scratch), section, key);
+    const QVariant* v = find(seen(store.entries, scratch), wanted);
     return v ? *v : QVariant();
 }
 
@@ -380,7 +383,7 @@ QString Settings::folder()
 
 int Settings::getInt(const QString& section, const QString& key, int def)
 {
-    return intFrom(value(section, key), def);
+    return intFrom(value(fullKey(section, key)), def);
 }
 
 bool Settings::setInt(const QString& section, const QString& key, int value, QString* error)
@@ -390,7 +393,7 @@ bool Settings::setInt(const QString& section, const QString& key, int value, QSt
 
 QString Settings::getString(const QString& section, const QString& key, const QString& def)
 {
-    return stringFrom(value(section, key), def);
+    return stringFrom(value(fullKey(section, key)), def);
 }
 
 bool Settings::setString(const QString& section, const QString& key, const QString& value, QString* error)
@@ -400,7 +403,7 @@ bool Settings::setString(const QString& section, const QString& key, const QStri
 
 QByteArray Settings::getBinary(const QString& section, const QString& key, bool* found)
 {
-    const QVariant v = value(section, key);
+    const QVariant v = value(fullKey(section, key));
     if (found)
         *found = v.isValid();
     return v.isValid() ? v.toByteArray() : QByteArray();
@@ -421,7 +424,7 @@ bool Settings::contains(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
     ini::Entries scratch;
-    return find(seen(current().entries, scratch), section, key) != nullptr;
+    return find(seen(current().entries, scratch), fullKey(section, key)) != nullptr;
 }
 
 void Settings::setFailureReporter(std::function<void(const QString& message)> reporter)
@@ -436,7 +439,7 @@ bool Settings::remove(const QString& section, const QString& key)
     return apply([section, key](ini::Entries& entries) {
         if (!key.isEmpty()) {
             QString stored;
-            if (find(entries, section, key, &stored))
+            if (find(entries, fullKey(section, key), &stored))
                 entries.erase(stored);
             return;
         }
@@ -508,21 +511,23 @@ QString formKey(const QString& section, const QString& key)
 
 int SettingsForm::getInt(const QString& section, const QString& key, int def)
 {
+    const QString full = fullKey(section, key);
     bool unreadable = false;
-    const int v = intFrom(value(section, key, &unreadable), def);
+    const int v = intFrom(value(full, &unreadable), def);
     if (unreadable)
         m_standIns = true;
-    m_given[formKey(section, key)] = QVariant(v);
+    m_given[full.toLower()] = QVariant(v);
     return v;
 }
 
 QString SettingsForm::getString(const QString& section, const QString& key, const QString& def)
 {
+    const QString full = fullKey(section, key);
     bool unreadable = false;
-    const QString v = stringFrom(value(section, key, &unreadable), def);
+    const QString v = stringFrom(value(full, &unreadable), def);
     if (unreadable)
         m_standIns = true;
-    m_given[formKey(section, key)] = QVariant(v);
+    m_given[full.toLower()] = QVariant(v);
     return v;
 }
 
