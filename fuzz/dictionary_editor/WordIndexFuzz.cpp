@@ -1,145 +1,73 @@
-// Reads arbitrary bytes as the editor's word-list files ("nosearch.wrd" and
-// "bailed.wrd") and as a text loaded into the word index, then runs what works
-// on them: reading the lists, the bailed list as index, stepping through the
-// index, reducing a small dictionary to it, deep-cleaning along it, writing
-// the lists back and taking the reductions back. Nothing may crash, read out
-// of bounds or hang.
+// Reads arbitrary bytes as a text loaded into the dictionary editor's word
+// index ("Load Index"), then runs what works on the index: stepping through
+// it, the deep clean and the reduction of a small dictionary along it, both
+// taken back and one done again. The text is read as a book is: decoded,
+// its Project Gutenberg frame stripped, its vocabulary counted and sorted
+// into the index, after the words the index held. Nothing may crash, read
+// out of bounds or hang.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
+#include "assistants/BookTextInputs.h"
 #include "core/Disposal.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/WordIndex.h"
 #include "FuzzSeeds.h"
-#include "language/WordList.h"
-#include "platform/Archive.h"
-#include "platform/Settings.h"
-#include "platform/UiHooks.h"
+#include "WordFuzz.h"
 
-// Two word lists of half a page each and a page of text show what the
-// readers do; a longer input only takes longer, and is left out.
+// A page of text shows what the reader does; a longer input only takes
+// longer, and is left out.
 constexpr size_t kMaxInputBytes = 1024;
 
-// The quarantine that keeps freed memory from reuse, so that a use after
-// free is caught: 32 MB hold what many inputs free (one frees well under a
-// megabyte). The default 256 MB let the heap grow for minutes, every
-// allocation touching fresh or long-cold memory, at half the speed.
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=32";
+    return wordfuzz::kAsanOptions;
 }
-
-namespace {
-
-// One folder for every input (the files in it are written anew by each), in
-// memory where the system has such a folder: the lists are saved as the
-// editor saves them, through a temporary file flushed to the disk, and on a
-// disk the flushes took most of the time of an input.
-const QTemporaryDir& folder()
-{
-    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                       ? QStringLiteral("/dev/shm/tw-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/tw-fuzz-XXXXXX"));
-    return dir;
-}
-
-// Empties the folder: each input starts from no files, as the last one's
-// (the lists it saved, the damaged ones it moved aside) would otherwise pile
-// up and change what the next input finds. With the system's calls: a QDir
-// listing cost more than the rest of an input.
-void emptyFolder(const QTemporaryDir& dir)
-{
-    static const QByteArray path = QFile::encodeName(dir.path());
-    DIR* d = ::opendir(path.constData());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            ::unlinkat(::dirfd(d), e->d_name, 0);
-    ::closedir(d);
-}
-
-void setUp()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-    tw::ui::Hooks h;
-    h.messageBox = [](const tw::ui::MessageBoxRequest&) { return tw::ui::IDYES; };
-    tw::ui::setHooks(h);
-    // The settings the model reads are the run's own, not the user's.
-    tw::Settings::setFile(folder().filePath(QStringLiteral("Writer.conf")));
-}
-
-// Unbuffered: the bytes go straight to the file, with no buffer to allocate.
-bool writeFile(const QString& path, const char* data, size_t size)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    f.write(data, qint64(size));
-    return true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > kMaxInputBytes)
         return 0;
-    setUp();
-    const QTemporaryDir& dir = folder();
+    wordfuzz::setUp();
+    const QTemporaryDir& dir = wordfuzz::folder();
     if (!dir.isValid())
         return 0;
-    emptyFolder(dir);
-    const char* bytes = reinterpret_cast<const char*>(data);
-    const size_t half = size / 2;
+    // The only file written into the folder, opened once and given each
+    // input's bytes whole; the word lists the load reads are never there.
+    static const QString text = dir.filePath(QStringLiteral("book.txt"));
+    static const int fd = ::open(QFile::encodeName(text).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::pwrite(fd, data, size, 0) != ssize_t(size) || ::ftruncate(fd, off_t(size)) != 0)
+        return 0;
 
     CDictionary dict;
-    dict.wordStore.AddEntry("big", "large, huge, great", 3, 0, 21);
-    dict.wordStore.AddEntry("big", "large, grow", 3, 0, 37);
-    dict.wordStore.AddEntry("cat", "feline, Cat", 3, 0, 21);
+    wordfuzz::fillDictionary(dict);
     dicted::DictionaryEditorModel m;
     m.m_Dictionary = &dict;
     m.m_MainThesaurusMode = 0;
     m.ctrlHeld = [] { return false; };
     dicted::WordIndexer ix(m);
+    // The word lists are read by fuzz_word_lists: here they count as read
+    // (and would be looked for in the run's folder, where there are none).
     ix.m_SettingsFolder = dir.path();
-    if (!writeFile(ix.NoSearchPath(), bytes, half) || !writeFile(ix.BailedPath(), bytes + half, size - half))
-        return 0;
-    ix.LoadWordLists();
-    ix.m_Shift = ix.m_Ctrl = true;
-    ix.LoadIndex();
+    ix.m_ListsLoaded = 1;
+    // The index holds words already: the text's are counted in with them.
+    m.m_WordIndex.Add("big", 2);
+    m.m_WordIndex.Add("Walk", 1);
+    ix.LoadIndexFromText(text, true);
+    // A step of each size, past either end of a short index.
+    ix.m_Shift = true;
+    ix.NextIndexWord();
     ix.m_Shift = false;
-    for (int i = 0; i < 3; ++i) {
-        ix.NextIndexWord();
-        ix.PreviousIndexWord();
-    }
-    ix.m_Shift = ix.m_Ctrl = false;
-
-    const QString text = dir.filePath(QStringLiteral("book.txt"));
-    if (writeFile(text, bytes, size))
-        ix.LoadIndexFromText(text, true);
+    ix.m_Ctrl = true;
+    ix.PreviousIndexWord();
+    ix.m_Ctrl = false;
     ix.NextIndexWord();
     ix.DeepCleanViaIndex();
     ix.RemoveSynonymsNotInIndex();
-    ix.SaveWordLists();
     // What the index took out is given back and taken out again.
     m.Undo();
     m.Undo();
@@ -155,18 +83,9 @@ size_t twFuzzMaxLen()
     return kMaxInputBytes;
 }
 
-// The two word lists as the editor saves them, of one size each, so that the
-// halves of the input are the two files.
+// Texts as they come: plain, UTF-16, a paragraph a line, and a book in a
+// Project Gutenberg frame.
 std::vector<std::string> twFuzzSeeds()
 {
-    auto list = [](std::initializer_list<const char*> words) {
-        CWordList l;
-        for (const char* w : words)
-            l.Add(w, 1);
-        tw::ArchiveWriter ar;
-        l.Write(ar);
-        return ar.take();
-    };
-    return {list({"zephyr", "quark"}) + list({"quark", "zephyr"}),
-            list({"big", "cat", "walk"}) + list({"cat", "big", "walk"})};
+    return bookTextSeeds();
 }

@@ -44,6 +44,10 @@ std::mutex& lock()
 }
 
 QString s_file;   // empty: the normal per-user location
+// The file's whole path, and the same as the system's calls take it: made at
+// the first look after setFile, not at every read.
+QString s_path;
+QByteArray s_pathName;
 Store s_store;
 std::function<void(const QString&)> s_reporter;
 bool s_failureReported = false;   // no report until a write succeeded again
@@ -61,12 +65,16 @@ struct Gathered {
 };
 thread_local Gathered t_gathered;
 
-QString currentPath()
+// The settings file's path (the lock is held).
+const QString& currentPath()
 {
-    if (!s_file.isEmpty())
-        return QFileInfo(s_file).absoluteFilePath();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Brackenhyde/Writer.conf");
+    if (s_path.isEmpty()) {
+        s_path = !s_file.isEmpty() ? QFileInfo(s_file).absoluteFilePath()
+                                   : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                         QStringLiteral("/Brackenhyde/Writer.conf");
+        s_pathName = QFile::encodeName(s_path);
+    }
+    return s_path;
 }
 
 bool sameStamp(const struct stat& a, const struct stat& b)
@@ -89,8 +97,7 @@ Store& current()
         s_store.path = path;
     }
     struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &st) != 0) {
+    if (::stat(s_pathName.constData(), &st) != 0) {
         // No file: no values (a later write creates it). A file that may be
         // there but cannot be looked at is unreadable.
         s_store.entries.clear();
@@ -120,12 +127,15 @@ Store& current()
 QString fullKey(const QString& section, const QString& key)
 {
     QString full = section.isEmpty() ? key : section + QLatin1Char('/') + key;
+    if (!full.startsWith(QLatin1Char('/')) && !full.endsWith(QLatin1Char('/')) && !full.contains(QStringLiteral("//")))
+        return full;   // no empty part to drop
     return full.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
-const QVariant* find(const ini::Entries& entries, const QString& section, const QString& key, QString* stored = nullptr)
+// The value stored under the full name (fullKey) wanted, and the spelling it
+// is stored under.
+const QVariant* find(const ini::Entries& entries, const QString& wanted, QString* stored = nullptr)
 {
-    const QString wanted = fullKey(section, key);
     auto exact = entries.find(wanted);
     if (exact != entries.end()) {
         if (stored)
@@ -287,9 +297,10 @@ bool apply(Change change, QString* error, std::function<void()> done = {})
 Change setChange(const QString& section, const QString& key, const QVariant& value)
 {
     return [section, key, value](ini::Entries& entries) {
+        const QString wanted = fullKey(section, key);
         QString stored;
-        if (!find(entries, section, key, &stored))
-            stored = fullKey(section, key);
+        if (!find(entries, wanted, &stored))
+            stored = wanted;
         entries[stored] = value;
     };
 }
@@ -301,9 +312,8 @@ bool setValue(const QString& section, const QString& key, const QVariant& value,
 
 // The values as this thread sees them: the file's, with what its group
 // gathered on top (the lock is held).
-const ini::Entries& seen(ini::Entries& scratch)
+const ini::Entries& seen(const ini::Entries& file, ini::Entries& scratch)
 {
-    const ini::Entries& file = current().entries;
     if (t_gathered.changes.empty())
         return file;
     scratch = file;
@@ -312,12 +322,41 @@ const ini::Entries& seen(ini::Entries& scratch)
     return scratch;
 }
 
-QVariant value(const QString& section, const QString& key)
+// The value under the full name wanted (fullKey) as this thread sees it;
+// unreadable, when given, receives whether the file could not be read, from
+// the same look at it.
+QVariant value(const QString& wanted, bool* unreadable = nullptr)
 {
     std::lock_guard g(lock());
+    const Store& store = current();
+    if (unreadable)
+        *unreadable = !store.readable;
     ini::Entries scratch;
-    const QVariant* v = find(seen(scratch), section, key);
+    const QVariant* v = find(seen(store.entries, scratch), wanted);
     return v ? *v : QVariant();
+}
+
+// A stored value as a whole number; def when missing or not a number.
+int intFrom(const QVariant& v, int def)
+{
+    if (!v.isValid())
+        return def;
+    bool ok = false;
+    const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return def;
+    // The registry kept 32-bit words: an unsigned value above INT_MAX reads back negative.
+    return static_cast<int>(static_cast<quint32>(n));
+}
+
+QString stringFrom(const QVariant& v, const QString& def)
+{
+    if (!v.isValid())
+        return def;
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
 }
 
 } // namespace
@@ -326,6 +365,7 @@ void Settings::setFile(const QString& path)
 {
     std::lock_guard g(lock());
     s_file = path;
+    s_path.clear();
     s_store = Store();   // read afresh, as at a start
     s_readBefore = false;
 }
@@ -343,16 +383,7 @@ QString Settings::folder()
 
 int Settings::getInt(const QString& section, const QString& key, int def)
 {
-    const QVariant v = value(section, key);
-    if (!v.isValid())
-        return def;
-    bool ok = false;
-    const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return def;
-    // The registry kept 32-bit words: an unsigned value above INT_MAX reads back negative.
-    return static_cast<int>(static_cast<quint32>(n));
+    return intFrom(value(fullKey(section, key)), def);
 }
 
 bool Settings::setInt(const QString& section, const QString& key, int value, QString* error)
@@ -362,12 +393,7 @@ bool Settings::setInt(const QString& section, const QString& key, int value, QSt
 
 QString Settings::getString(const QString& section, const QString& key, const QString& def)
 {
-    const QVariant v = value(section, key);
-    if (!v.isValid())
-        return def;
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1Char(','));
-    return v.toString();
+    return stringFrom(value(fullKey(section, key)), def);
 }
 
 bool Settings::setString(const QString& section, const QString& key, const QString& value, QString* error)
@@ -377,7 +403,7 @@ bool Settings::setString(const QString& section, const QString& key, const QStri
 
 QByteArray Settings::getBinary(const QString& section, const QString& key, bool* found)
 {
-    const QVariant v = value(section, key);
+    const QVariant v = value(fullKey(section, key));
     if (found)
         *found = v.isValid();
     return v.isValid() ? v.toByteArray() : QByteArray();
@@ -398,7 +424,7 @@ bool Settings::contains(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
     ini::Entries scratch;
-    return find(seen(scratch), section, key) != nullptr;
+    return find(seen(current().entries, scratch), fullKey(section, key)) != nullptr;
 }
 
 void Settings::setFailureReporter(std::function<void(const QString& message)> reporter)
@@ -413,7 +439,7 @@ bool Settings::remove(const QString& section, const QString& key)
     return apply([section, key](ini::Entries& entries) {
         if (!key.isEmpty()) {
             QString stored;
-            if (find(entries, section, key, &stored))
+            if (find(entries, fullKey(section, key), &stored))
                 entries.erase(stored);
             return;
         }
@@ -485,19 +511,23 @@ QString formKey(const QString& section, const QString& key)
 
 int SettingsForm::getInt(const QString& section, const QString& key, int def)
 {
-    if (Settings::unreadable())
+    const QString full = fullKey(section, key);
+    bool unreadable = false;
+    const int v = intFrom(value(full, &unreadable), def);
+    if (unreadable)
         m_standIns = true;
-    const int v = Settings::getInt(section, key, def);
-    m_given[formKey(section, key)] = QVariant(v);
+    m_given[full.toLower()] = QVariant(v);
     return v;
 }
 
 QString SettingsForm::getString(const QString& section, const QString& key, const QString& def)
 {
-    if (Settings::unreadable())
+    const QString full = fullKey(section, key);
+    bool unreadable = false;
+    const QString v = stringFrom(value(full, &unreadable), def);
+    if (unreadable)
         m_standIns = true;
-    const QString v = Settings::getString(section, key, def);
-    m_given[formKey(section, key)] = QVariant(v);
+    m_given[full.toLower()] = QVariant(v);
     return v;
 }
 

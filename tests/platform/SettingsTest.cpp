@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -314,6 +317,67 @@ TEST_F(SettingsFile, ChangesByAnotherProgramAreSeen)
     EXPECT_EQ(tw::Settings::getInt("Settings", "B", 0), 2);
     ASSERT_TRUE(tw::Settings::setInt("Settings", "A", 3));
     EXPECT_EQ(QSettings(dir.file("Writer.ini"), QSettings::IniFormat).value("Settings/B").toInt(), 2);
+}
+
+// What a form reads is what the file holds at that moment, under any spelling
+// of the name, and a file that cannot be read gives the values last read whole
+// with the form marked as showing stand-ins, whichever settings file was named
+// last.
+TEST_F(SettingsFile, AFormReadsTheFileAsItIsNowUnderAnySpellingOfTheName)
+{
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "LookupMaxFetch", 40));
+    ASSERT_TRUE(tw::Settings::setString("Document", "PathS", "/books"));
+    const struct {
+        const char* section;
+        const char* key;
+    } names[] = {{"Settings", "LookupMaxFetch"}, {"settings", "LOOKUPMAXFETCH"}, {"/Settings/", "/LookupMaxFetch"},
+                 {"Settings//", "LookupMaxFetch/"}, {"", "Settings/LookupMaxFetch"}, {"", "//Settings//LookupMaxFetch"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(std::string(n.section) + " | " + n.key);
+        tw::SettingsForm form;
+        EXPECT_EQ(form.getInt(n.section, n.key, 0), 40);
+        EXPECT_EQ(tw::Settings::getInt(n.section, n.key, 0), 40);
+        EXPECT_TRUE(tw::Settings::contains(n.section, n.key));
+        EXPECT_FALSE(form.ShowedStandIns());
+    }
+
+    // Another program's change is seen by the next read of the same form.
+    const QString path = dir.file("Writer.ini");
+    tw::SettingsForm form;
+    EXPECT_EQ(form.getString("Document", "PathS"), "/books");
+    {
+        QSettings other(path, QSettings::IniFormat);
+        other.setValue("Document/PathS", "/novels");
+    }
+    EXPECT_EQ(form.getString("Document", "PathS"), "/novels");
+    EXPECT_FALSE(form.ShowedStandIns());
+
+    // Changed on disk and then not readable: the values last read whole.
+    twtest::MessageBoxRecorder boxes;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    {
+        const twtest::FailingReads failing(path);
+        tw::SettingsForm unread;
+        EXPECT_EQ(unread.getInt("Settings", "LookupMaxFetch", 0), 40);
+        EXPECT_EQ(unread.getString("Document", "PathS"), "/novels");
+        EXPECT_TRUE(unread.ShowedStandIns());
+        QCoreApplication::sendPostedEvents();
+    }
+    tw::SettingsForm whole;
+    EXPECT_EQ(whole.getInt("Settings", "LookupMaxFetch", 0), 40);
+    EXPECT_FALSE(whole.ShowedStandIns());
+
+    // Another file named, and this one again: each read follows the name.
+    tw::Settings::setFile(dir.file("other.ini"));
+    EXPECT_EQ(tw::SettingsForm().getInt("Settings", "LookupMaxFetch", 7), 7);
+    EXPECT_EQ(tw::Settings::fileName(), QFileInfo(dir.file("other.ini")).absoluteFilePath());
+    tw::Settings::setFile(path);
+    EXPECT_EQ(tw::SettingsForm().getInt("Settings", "LookupMaxFetch", 7), 40);
+    EXPECT_EQ(tw::Settings::fileName(), QFileInfo(path).absoluteFilePath());
 }
 
 // The file stays in the form Qt's settings classes read and write: values they
