@@ -4,9 +4,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,11 +76,65 @@ FullDisk::~FullDisk()
     ::setrlimit(RLIMIT_FSIZE, &old);
 }
 
+namespace {
+
+// Whether every thread of this process but the calling one is blocked (in a
+// wait, asleep, stopped): none is running or waiting for the disk, so none
+// is inside the allocator or another lock's short critical section.
+bool otherThreadsBlocked()
+{
+    const long self = ::syscall(SYS_gettid);
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return true;
+    bool blocked = true;
+    while (const dirent* e = ::readdir(tasks)) {
+        const long tid = std::strtol(e->d_name, nullptr, 10);
+        if (tid <= 0 || tid == self)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+        FILE* f = std::fopen(path, "r");
+        if (!f)
+            continue;   // ended meanwhile
+        char line[512] = {};
+        const size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        // "tid (name) S ...": the state follows the name's closing parenthesis.
+        const char* close = std::strrchr(line, ')');
+        const char state = close && close + 2 < line + n ? close[2] : 'S';
+        if (state == 'R' || state == 'D') {
+            blocked = false;
+            break;
+        }
+    }
+    ::closedir(tasks);
+    return blocked;
+}
+
+// Before a fork without an exec: waits until the runner's other threads are
+// all blocked, seen so twice in a row, so that the child does not inherit a
+// lock (the allocator's among them) that a thread running at the fork held.
+// A thread that never blocks (a busy worker) is given up on after many
+// looks; the rule beside inChild then holds for the test.
+void waitForOtherThreadsBlocked()
+{
+    int quietLooks = 0;
+    for (int look = 0; look < 200000 && quietLooks < 2; ++look) {
+        quietLooks = otherThreadsBlocked() ? quietLooks + 1 : 0;
+        if (quietLooks < 2)
+            sched_yield();
+    }
+}
+
+} // namespace
+
 std::string inChild(const std::function<std::string()>& body, const ChildLimits& limits)
 {
     int fds[2];
     if (::pipe(fds) != 0)
         return "no pipe for the child";
+    waitForOtherThreadsBlocked();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);

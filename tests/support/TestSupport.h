@@ -84,8 +84,10 @@ private:
 // every other thread of the runner must be idle then (blocked, holding no
 // lock, as a pool's idle threads are). One that runs (a worker that draws or
 // allocates) may hold a lock the child then waits for forever, the
-// allocator's among them; a body that needs such a runner (a window whose
-// worker draws) uses FullDisk in the runner instead.
+// allocator's among them: inChild forks once the runner's other threads are
+// all seen blocked (a thread just ending, a pool finishing its task), and a
+// body that needs a runner whose worker never rests (a window whose worker
+// draws) uses FullDisk in the runner instead.
 std::string inChild(const std::function<std::string()>& body, const ChildLimits& limits);
 
 // Whether the tests run under a sanitizer that maps more memory than any
