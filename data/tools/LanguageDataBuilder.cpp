@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <cstring>
@@ -172,6 +173,65 @@ bool shouldDouble(const std::string& verb, const std::string& suffix, const Tagg
     return tagged.count(doubled) != 0 || (listed.count(doubled) && !listed.count(verb + suffix));
 }
 
+// A word's count in the shipped word counts, 0 for a word they lack.
+using WordCounts = std::function<int(const std::string&)>;
+
+// A head word's senses in one word class, each a list of words, and the
+// antonyms of its senses in that class.
+struct ClassSenses {
+    std::vector<std::vector<std::string>> senses;
+    std::vector<std::string> antonyms;
+};
+using HeadSenses = std::array<ClassSenses, 4>;   // noun, verb, adjective, adverb
+
+// Puts each sense's words most common first by the word counts (a phrase or a
+// word they lack counts 0); words of equal count keep the order they came in
+// (WordNet's: the synset's own words, then those of its similar adjectives).
+// Then, as the thesaurus pane shows a class's senses together, a word that the
+// head word or an earlier sense already shows (in any case) is left out, and
+// so is a sense left without words; at most the first twelve senses stay.
+void settleSenses(const std::string& head, ClassSenses& cls, const WordCounts& countOf)
+{
+    std::unordered_set<std::string> shown{tw::cp::lower8(head)};
+    std::vector<std::vector<std::string>> kept;
+    for (std::vector<std::string>& sense : cls.senses) {
+        std::vector<std::pair<int, std::string>> counted;
+        counted.reserve(sense.size());
+        for (std::string& w : sense)
+            counted.emplace_back(countOf(w), std::move(w));
+        std::stable_sort(counted.begin(), counted.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> words;
+        for (auto& [count, w] : counted)
+            if (shown.insert(tw::cp::lower8(w)).second)
+                words.push_back(std::move(w));
+        if (!words.empty() && kept.size() < 12)
+            kept.push_back(std::move(words));
+    }
+    cls.senses = std::move(kept);
+}
+
+// The word class (0 noun, 1 verb, 2 adjective, 3 adverb) in which a tag marks
+// an inflected form, or -1 for a tag of a base form or of no word class. The
+// present "VBP" counts: it differs from the base in "am" and "are".
+int inflectionClass(const std::string& tag)
+{
+    static const std::map<std::string, int> kClasses = {
+        {"NNS", 0}, {"VBD", 1}, {"VBG", 1}, {"VBN", 1}, {"VBP", 1}, {"VBZ", 1},
+        {"JJR", 2}, {"JJS", 2}, {"RBR", 3}, {"RBS", 3},
+    };
+    auto it = kClasses.find(tag);
+    return it == kClasses.end() ? -1 : it->second;
+}
+
+std::string joinWords(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const auto& w : words)
+        text += (text.empty() ? "" : ", ") + w;
+    return text;
+}
+
 } // namespace
 
 bool endsConsonantVowelConsonant(const std::string& w)
@@ -241,6 +301,39 @@ std::pair<std::string, std::string> regularComparison(const std::string& w)
 }
 
 namespace {
+
+// The words an inflected form may come from by the regular endings: the form
+// less one to four letters, each also with "e", "y" or "ie" put back.
+std::vector<std::string> regularBaseCandidates(const std::string& form)
+{
+    std::vector<std::string> out;
+    for (size_t cut = 1; cut <= 4 && cut + 1 < form.size(); ++cut) {
+        const std::string stem = form.substr(0, form.size() - cut);
+        for (const char* back : {"", "e", "y", "ie"})
+            out.push_back(stem + back);
+    }
+    return out;
+}
+
+// Whether the form is the base's inflection for the tag by the regular rules;
+// a verb's present takes "-s" or "-es" ("does", "goes"), a noun's plural only
+// the one its rule makes (so "does" is no plural of the noun "do").
+bool isRegularInflection(const std::string& base, const std::string& tag, const std::string& form)
+{
+    if (tag == "NNS")
+        return form == regularPlural(base);
+    if (tag == "VBZ")
+        return form == regularPlural(base) || form == base + "s" || form == base + "es";
+    if (tag == "VBD" || tag == "VBN")
+        return form == regularPast(base, false) || form == regularPast(base, true);
+    if (tag == "VBG")
+        return form == regularIng(base, false) || form == regularIng(base, true);
+    if (tag == "JJR" || tag == "RBR")
+        return form == regularComparison(base).first;
+    if (tag == "JJS" || tag == "RBS")
+        return form == regularComparison(base).second;
+    return false;
+}
 
 // Hunspell's affix condition, a run of letters, "." and bracketed sets, read
 // against the word's end (a suffix) or start (a prefix).
@@ -525,6 +618,20 @@ LanguageData buildLanguageData(const SourceData& src)
     }
 
     // 3. Inflected forms: WordNet's irregular forms first, then the regular rules.
+    // Each form remembers the lemmas and word classes it is a form of, for
+    // its thesaurus entries (step 5).
+    std::map<std::string, std::vector<std::pair<std::string, int>>> formBases;
+    auto noteForm = [&](const std::string& form, const std::string& base, int p) {
+        if (form == base)
+            return;
+        auto& bases = formBases[form];
+        if (std::find(bases.begin(), bases.end(), std::make_pair(base, p)) == bases.end())
+            bases.emplace_back(base, p);
+    };
+    auto addForm = [&](const std::string& form, const char* tag, const std::string& base, int p) {
+        lex.add(form, tag);
+        noteForm(form, base, p);
+    };
     std::unordered_map<std::string, std::vector<std::string>> irregular[4]; // base -> forms
     std::unordered_set<std::string> baseSeen;
     for (int p = 0; p < 4; ++p)
@@ -547,9 +654,9 @@ LanguageData buildLanguageData(const SourceData& src)
         auto it = irregular[Noun].find(lemma);
         if (it != irregular[Noun].end()) {
             for (const auto& f : it->second)
-                lex.add(f, "NNS");
+                addForm(f, "NNS", lemma, Noun);
         } else if (!uncountable.count(lemma)) {
-            lex.add(regularPlural(lemma), "NNS");
+            addForm(regularPlural(lemma), "NNS", lemma, Noun);
         }
     }
 
@@ -568,7 +675,7 @@ LanguageData buildLanguageData(const SourceData& src)
             std::vector<std::string> unseenForms;
             for (const std::string& f : it->second) {
                 if (endsWith(f, "ing")) {
-                    lex.add(f, "VBG");
+                    addForm(f, "VBG", lemma, Verb);
                     hasIng = true;
                     continue;
                 }
@@ -576,7 +683,7 @@ LanguageData buildLanguageData(const SourceData& src)
                 int vbn = taggerCount(src.tagged, f, "VBN");
                 int vbz = taggerCount(src.tagged, f, "VBZ");
                 if (vbz > vbd + vbn || (vbd + vbn == 0 && endsWith(f, "s") && !endsWith(lemma, "s"))) {
-                    lex.add(f, "VBZ");
+                    addForm(f, "VBZ", lemma, Verb);
                     hasZ = true;
                     continue;
                 }
@@ -589,11 +696,11 @@ LanguageData buildLanguageData(const SourceData& src)
                 // A form the corpus uses as past is a past candidate, one it uses as
                 // participle a third-form candidate; "brought" is both.
                 if (vbd > 0) {
-                    lex.add(f, "VBD");
+                    addForm(f, "VBD", lemma, Verb);
                     if (vbd > pastScore) { pastScore = vbd; pastBest = f; }
                 }
                 if (vbn > 0) {
-                    lex.add(f, "VBN");
+                    addForm(f, "VBN", lemma, Verb);
                     if (vbn > thirdScore) { thirdScore = vbn; thirdBest = f; }
                 }
             }
@@ -604,11 +711,11 @@ LanguageData buildLanguageData(const SourceData& src)
                     ? thirdBest.empty()
                     : endsWith(f, "n");
                 if (participle) {
-                    lex.add(f, "VBN");
+                    addForm(f, "VBN", lemma, Verb);
                     if (thirdBest.empty())
                         thirdBest = f;
                 } else {
-                    lex.add(f, "VBD");
+                    addForm(f, "VBD", lemma, Verb);
                     if (pastBest.empty())
                         pastBest = f;
                 }
@@ -621,15 +728,15 @@ LanguageData buildLanguageData(const SourceData& src)
         if (pastOrThirdForms > 0 && thirdBest.empty() && taggerCount(src.tagged, lemma, "VBN") > 0)
             thirdBest = lemma;
         if (pastOrThirdForms == 1) {
-            if (pastBest.empty()) { pastBest = lastForm; lex.add(lastForm, "VBD"); }
-            if (thirdBest.empty()) { thirdBest = lastForm; lex.add(lastForm, "VBN"); }
+            if (pastBest.empty()) { pastBest = lastForm; addForm(lastForm, "VBD", lemma, Verb); }
+            if (thirdBest.empty()) { thirdBest = lastForm; addForm(lastForm, "VBN", lemma, Verb); }
         }
         const bool dblEd = shouldDouble(lemma, "ed", src.tagged, listedAll);
         const bool dblIng = shouldDouble(lemma, "ing", src.tagged, listedAll);
         if (!hasZ)
-            lex.add(regularPlural(lemma), "VBZ");
+            addForm(regularPlural(lemma), "VBZ", lemma, Verb);
         if (!hasIng)
-            lex.add(regularIng(lemma, dblIng), "VBG");
+            addForm(regularIng(lemma, dblIng), "VBG", lemma, Verb);
         // A base used as its own past ("put", "cut") is attested by the corpus.
         if (pastBest.empty() && !thirdBest.empty() && taggerCount(src.tagged, lemma, "VBD") > 0)
             pastBest = lemma;
@@ -645,8 +752,8 @@ LanguageData buildLanguageData(const SourceData& src)
                 lex.add(lemma, "VBD");
                 lex.add(lemma, "VBN");
             } else {
-                lex.add(reg, "VBD");
-                lex.add(reg, "VBN");
+                addForm(reg, "VBD", lemma, Verb);
+                addForm(reg, "VBN", lemma, Verb);
             }
             continue;
         }
@@ -663,9 +770,9 @@ LanguageData buildLanguageData(const SourceData& src)
         for (const auto& [base, forms] : irregular[p])
             for (const std::string& f : forms) {
                 if (endsWith(f, "st"))
-                    lex.add(f, p == Adj ? "JJS" : "RBS");
+                    addForm(f, p == Adj ? "JJS" : "RBS", base, p);
                 else
-                    lex.add(f, p == Adj ? "JJR" : "RBR");
+                    addForm(f, p == Adj ? "JJR" : "RBR", base, p);
             }
 
     // Comparatives and superlatives of WordNet's adjectives where the word list
@@ -675,10 +782,16 @@ LanguageData buildLanguageData(const SourceData& src)
         if (!isLowerWord(lemma) || lemma.find('-') != std::string::npos)
             continue;
         const auto [er, est] = regularComparison(lemma);
-        if (!lex.has(er) && (listed.count(er) || taggerCount(src.tagged, er, "JJR") > 0))
-            lex.add(er, "JJR");
-        if (!lex.has(est) && (listed.count(est) || taggerCount(src.tagged, est, "JJS") > 0))
-            lex.add(est, "JJS");
+        if (listed.count(er) || taggerCount(src.tagged, er, "JJR") > 0) {
+            if (!lex.has(er))
+                lex.add(er, "JJR");
+            noteForm(er, lemma, Adj);
+        }
+        if (listed.count(est) || taggerCount(src.tagged, est, "JJS") > 0) {
+            if (!lex.has(est))
+                lex.add(est, "JJS");
+            noteForm(est, lemma, Adj);
+        }
     }
 
     // The form in "ed" of every word the word list lets take it (its "D" flag,
@@ -744,8 +857,18 @@ LanguageData buildLanguageData(const SourceData& src)
     }
     data.lexicon = lex.rows();
 
-    // 5. Thesaurus: one entry per head word and sense, then its antonyms.
-    std::set<std::string> heads;
+    // 5. Thesaurus: a head word's senses in each of its word classes, then
+    // its antonyms; the inflected forms show their base word's senses.
+    std::unordered_map<std::string, int> counts;   // the counts the lexicon keeps
+    for (const auto& row : data.lexicon)
+        if (auto it = src.tagged.find(row.word); it != src.tagged.end())
+            for (const auto& tagCount : it->second)
+                counts[row.word] += tagCount.second;
+    const WordCounts countOf = [&counts](const std::string& w) {
+        auto it = counts.find(w);
+        return it == counts.end() ? 0 : it->second;
+    };
+    std::map<std::string, HeadSenses> heads;
     for (int p = 0; p < 4; ++p) {
         for (const auto& indexEntry : src.index[p]) {
             // Named, not a structured binding: clang 14 cannot capture bindings in the lambdas below.
@@ -753,8 +876,7 @@ LanguageData buildLanguageData(const SourceData& src)
             const auto& offsets = indexEntry.second;
             if (lemma.find(' ') != std::string::npos)
                 continue;
-            std::vector<std::string> antonyms;
-            size_t senses = 0;
+            ClassSenses cls;
             for (uint32_t off : offsets) {
                 auto sit = src.synsets[p].find(off);
                 if (sit == src.synsets[p].end())
@@ -762,25 +884,13 @@ LanguageData buildLanguageData(const SourceData& src)
                 const Synset& s = sit->second;
                 std::vector<std::string> words;
                 auto addWord = [&](const std::string& w) {
-                    if (w.empty())
-                        return;
-                    for (const auto& x : words)
-                        if (x == w)
-                            return;
-                    std::string lw = w, ll = lemma;
-                    std::transform(lw.begin(), lw.end(), lw.begin(), ::tolower);
-                    std::transform(ll.begin(), ll.end(), ll.begin(), ::tolower);
-                    if (lw != ll)
+                    if (!w.empty() && std::find(words.begin(), words.end(), w) == words.end())
                         words.push_back(w);
                 };
+                const std::string lowerLemma = tw::cp::lower8(lemma);
                 int self = -1;
                 for (size_t i = 0; i < s.words.size(); ++i) {
-                    if (s.words[i] == lemma || (self < 0 && [&] {
-                            std::string a = s.words[i], b = lemma;
-                            std::transform(a.begin(), a.end(), a.begin(), ::tolower);
-                            std::transform(b.begin(), b.end(), b.begin(), ::tolower);
-                            return a == b;
-                        }()))
+                    if (s.words[i] == lemma || (self < 0 && tw::cp::lower8(s.words[i]) == lowerLemma))
                         self = static_cast<int>(i);
                     addWord(s.words[i]);
                 }
@@ -796,35 +906,92 @@ LanguageData buildLanguageData(const SourceData& src)
                     if (a.from != self)
                         continue;
                     auto t = src.synsets[p].find(a.target);
-                    if (t != src.synsets[p].end() && a.to >= 0 && a.to < static_cast<int>(t->second.words.size())) {
-                        const std::string& w = t->second.words[static_cast<size_t>(a.to)];
-                        if (std::find(antonyms.begin(), antonyms.end(), w) == antonyms.end())
-                            antonyms.push_back(w);
-                    }
+                    if (t != src.synsets[p].end() && a.to >= 0 && a.to < static_cast<int>(t->second.words.size()))
+                        cls.antonyms.push_back(t->second.words[static_cast<size_t>(a.to)]);
                 }
-                if (words.empty() || senses >= 12)
-                    continue;
-                std::string text;
-                for (const auto& w : words)
-                    text += (text.empty() ? "" : ", ") + w;
-                data.thesaurus.push_back({lemma, kKinds[p], text});
-                heads.insert(lemma);
-                ++senses;
+                cls.senses.push_back(std::move(words));
             }
-            if (!antonyms.empty()) {
-                std::string text;
-                for (const auto& w : antonyms)
-                    text += (text.empty() ? "" : ", ") + w;
-                data.thesaurus.push_back({lemma, 101, text});
-                heads.insert(lemma);
-            }
+            settleSenses(lemma, cls, countOf);
+            if (!cls.senses.empty() || !cls.antonyms.empty())
+                heads[lemma][static_cast<size_t>(p)] = std::move(cls);
         }
     }
-    // Irregular forms without entries of their own show their base word's list.
-    std::set<std::string> linked;
-    for (const auto& [form, base] : data.baseForms)
-        if (!heads.count(form) && heads.count(base) && form.find(' ') == std::string::npos && linked.insert(form).second)
-            data.links.push_back({form, base});
+    // An inflected form shows the senses of its base word in the word classes
+    // the lexicon gives the form as an inflection ("was" the verb senses of
+    // "be", not the element Be; "lights" those of the noun and of the verb
+    // "light"); a form that is a head word of its own gets them in the
+    // classes where it has no senses of its own ("are": the verb's beside the
+    // unit of area). Forms the word counts know and irregular forms get
+    // entries; the other regular forms of rare words do not.
+    std::unordered_set<std::string> irregularForms;
+    for (int p = 0; p < 4; ++p)
+        for (const auto& exception : src.exceptions[p])
+            irregularForms.insert(exception.first);
+    auto hasEntries = [&heads](const std::string& w, int p) {
+        auto it = heads.find(w);
+        return it != heads.end() && !it->second[static_cast<size_t>(p)].senses.empty();
+    };
+    // A counted form whose base the rules above did not note (the corpus's
+    // "does" and "goes") finds it by the regular endings read backwards.
+    for (const auto& taggedWord : src.tagged) {
+        const std::string& form = taggedWord.first;
+        const std::vector<std::string>* tags = lex.tags(form);
+        if (!tags || !isLowerWord(form))
+            continue;
+        for (const std::string& tag : *tags) {
+            const int p = inflectionClass(tag);
+            if (p < 0)
+                continue;
+            for (const std::string& base : regularBaseCandidates(form))
+                if (hasEntries(base, p) && isRegularInflection(base, tag, form))
+                    noteForm(form, base, p);
+        }
+    }
+    std::map<std::string, HeadSenses> formSenses;
+    for (const auto& [form, bases] : formBases) {
+        const std::vector<std::string>* tags = lex.tags(form);
+        if (!tags || !(src.tagged.count(form) || irregularForms.count(form)))
+            continue;
+        std::set<int> inflectedIn;
+        for (const std::string& tag : *tags)
+            inflectedIn.insert(inflectionClass(tag));
+        auto own = heads.find(form);
+        HeadSenses senses = own != heads.end() ? own->second : HeadSenses{};
+        bool added = false;
+        for (const auto& [base, p] : bases) {
+            if (!inflectedIn.count(p) || !hasEntries(base, p)
+                || (own != heads.end() && !own->second[static_cast<size_t>(p)].senses.empty()))
+                continue;
+            const ClassSenses& from = heads.at(base)[static_cast<size_t>(p)];
+            ClassSenses& to = senses[static_cast<size_t>(p)];
+            to.senses.insert(to.senses.end(), from.senses.begin(), from.senses.end());
+            to.antonyms.insert(to.antonyms.end(), from.antonyms.begin(), from.antonyms.end());
+            added = true;
+        }
+        if (!added)
+            continue;
+        for (ClassSenses& cls : senses)
+            settleSenses(form, cls, countOf);
+        formSenses.emplace(form, std::move(senses));
+    }
+    for (auto& [form, senses] : formSenses)
+        heads[form] = std::move(senses);
+
+    for (const auto& [word, classes] : heads) {
+        std::vector<std::string> antonyms;
+        for (int p = 0; p < 4; ++p) {
+            const ClassSenses& cls = classes[static_cast<size_t>(p)];
+            for (const auto& sense : cls.senses)
+                data.thesaurus.push_back({word, kKinds[p], joinWords(sense)});
+            antonyms.insert(antonyms.end(), cls.antonyms.begin(), cls.antonyms.end());
+        }
+        // One antonym list for the word's classes together, as the look-up shows them.
+        ClassSenses all;
+        all.senses.push_back(std::move(antonyms));
+        settleSenses(word, all, countOf);
+        if (!all.senses.empty())
+            data.thesaurus.push_back({word, 101, joinWords(all.senses.front())});
+    }
 
     // 6. Autocorrect: single-word misspellings that are not words themselves,
     // whose correction the lexicon knows.

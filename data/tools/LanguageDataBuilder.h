@@ -50,15 +50,12 @@ struct LexiconRow {
     std::vector<std::string> tags;  // tag names, most likely first, at most five
 };
 
+// One entry of the main thesaurus: a sense of the head word in one word class,
+// its words most common first by the tagged word counts, or its antonyms.
 struct ThesaurusEntry {
     std::string word;
     int kind = 0;                   // 21 noun, 37 verb, 16 adjective, 29 adverb, 101 antonyms
     std::string text;               // comma-separated words
-};
-
-struct ThesaurusLink {
-    std::string word;               // a form with no entry of its own
-    std::string target;             // the head word whose first entry it shows
 };
 
 struct VerbRow {
@@ -68,7 +65,6 @@ struct VerbRow {
 struct LanguageData {
     std::vector<LexiconRow> lexicon;                              // sorted by word
     std::vector<ThesaurusEntry> thesaurus;                        // per word, in sense order
-    std::vector<ThesaurusLink> links;
     std::vector<std::pair<std::string, std::string>> baseForms;  // irregular form -> base
     std::vector<VerbRow> verbs;                                   // irregular verbs, by base
     std::vector<std::pair<std::string, std::string>> autocorrect; // misspelling -> correction

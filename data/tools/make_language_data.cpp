@@ -76,9 +76,6 @@ bool saveThesaurus(const twdata::LanguageData& data, const QString& path)
         }
         end = begin;
     }
-    for (const auto& link : data.links)
-        thesaurus.wordStore.AddEntry(link.word, ">", static_cast<int32_t>(link.target.size()),
-                                     HashWord(link.target), 0);
     return thesaurus.Save(path) == 1;
 }
 
@@ -145,7 +142,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "lexicon " << data.lexicon.size() << " words, thesaurus " << data.thesaurus.size()
-              << " entries + " << data.links.size() << " links, " << data.verbs.size()
+              << " entries, " << data.verbs.size()
               << " irregular verbs, " << data.autocorrect.size() << " corrections\n";
     return 0;
 }

@@ -113,9 +113,81 @@ TEST(LanguageDataBuilder, TagsAntonymsAndAutocorrectFromSmallSources)
     EXPECT_TRUE(antonym);
     // Real words are never "corrected"; corrections must be known words.
     EXPECT_EQ(d.autocorrect, (std::vector<std::pair<std::string, std::string>>{{"hapy", "happy"}, {"teh", "the"}}));
-    ASSERT_EQ(d.links.size(), 1u);
-    EXPECT_EQ(d.links[0].word, "ran");
-    EXPECT_EQ(d.links[0].target, "run");
+    // An irregular form shows its base word's senses.
+    std::vector<std::pair<int, std::string>> ran;
+    for (const auto& e : d.thesaurus)
+        if (e.word == "ran")
+            ran.emplace_back(e.kind, e.text);
+    EXPECT_EQ(ran, (std::vector<std::pair<int, std::string>>{{37, "sprint"}}));
+}
+
+// The thesaurus lists each sense's words most common first by the tagged word
+// counts, equal counts in WordNet's order; a word shows once in a word class,
+// in its first sense; and an inflected form shows its base word's senses in
+// the form's own word classes only.
+TEST(LanguageDataBuilder, ThesaurusSensesMostCommonFirstOnceAndFormsInTheirOwnClasses)
+{
+    enum { N = 0, V = 1, A = 2 };
+    SourceData src;
+    src.tagged["black"] = {{"JJ", 135}, {"NN", 12}};
+    src.tagged["dark"] = {{"JJ", 12}, {"NN", 4}};
+    src.tagged["gloomy"] = {{"JJ", 7}};
+    src.tagged["sinister"] = {{"JJ", 3}};
+    src.tagged["darkness"] = {{"NN", 9}};
+    src.tagged["was"] = {{"VBD", 4895}};
+    src.tagged["be"] = {{"VB", 3000}};
+    src.tagged["exist"] = {{"VB", 30}};
+    src.tagged["live"] = {{"VB", 50}};
+    src.tagged["lights"] = {{"NNS", 11}};
+    src.tagged["darker"] = {{"JJR", 1}};
+    // dark: two adjective senses, the first with two similar satellites,
+    // and three noun senses, the last only the word itself.
+    src.synsets[A][10] = Synset{'a', {"dark"}, {11, 12}, {{0, 14, 0}}};
+    src.synsets[A][11] = Synset{'a', {"Stygian", "aphotic"}, {10}, {}};
+    src.synsets[A][12] = Synset{'a', {"gloomy", "black"}, {10}, {}};
+    src.synsets[A][13] = Synset{'a', {"dark", "black", "sinister", "Black"}, {}, {}};
+    src.synsets[A][14] = Synset{'a', {"light"}, {}, {{0, 10, 0}}};
+    src.synsets[N][20] = Synset{'n', {"dark", "darkness"}, {}, {{0, 40, 0}}};
+    src.synsets[N][21] = Synset{'n', {"darkness", "shadow"}, {}, {}};
+    src.synsets[N][22] = Synset{'n', {"dark"}, {}, {}};
+    src.synsets[N][30] = Synset{'n', {"beryllium", "Be", "glucinium", "atomic number 4"}, {}, {}};
+    src.synsets[V][31] = Synset{'v', {"be", "exist"}, {}, {}};
+    src.synsets[V][32] = Synset{'v', {"be", "live"}, {}, {}};
+    src.synsets[N][40] = Synset{'n', {"light", "lamp"}, {}, {}};
+    src.synsets[V][41] = Synset{'v', {"light", "ignite"}, {}, {}};
+    src.synsets[N][50] = Synset{'n', {"are", "ar"}, {}, {}};
+    src.synsets[V][51] = Synset{'v', {"go", "move"}, {}, {}};
+    src.tagged["are"] = {{"VBP", 3000}};
+    src.tagged["goes"] = {{"VBZ", 40}};
+    src.index[N] = {{"are", {50}}, {"be", {30}}, {"dark", {20, 21, 22}}, {"light", {40}}};
+    src.index[V] = {{"be", {31, 32}}, {"go", {51}}, {"light", {41}}};
+    src.index[A] = {{"dark", {10, 13}}, {"light", {14}}};
+    src.exceptions[V] = {{"are", {"be"}}, {"was", {"be"}}};
+    const LanguageData d = buildLanguageData(src);
+
+    auto entriesOf = [&](const std::string& w) {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& e : d.thesaurus)
+            if (e.word == w)
+                out.emplace_back(e.kind, e.text);
+        return out;
+    };
+    using Entries = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(entriesOf("dark"), (Entries{{21, "darkness"}, {21, "shadow"},
+                                          {16, "black, gloomy, Stygian, aphotic"}, {16, "sinister"},
+                                          {101, "light"}}));
+    EXPECT_EQ(entriesOf("be"), (Entries{{21, "beryllium, glucinium, atomic number 4"}, {37, "exist"}, {37, "live"}}));
+    // "was" is a form of the verb only: none of the element's names.
+    EXPECT_EQ(entriesOf("was"), (Entries{{37, "exist"}, {37, "live"}}));
+    EXPECT_EQ(entriesOf("lights"), (Entries{{21, "lamp"}, {37, "ignite"}}));
+    EXPECT_EQ(entriesOf("darker"), (Entries{{16, "black, gloomy, Stygian, aphotic"}, {16, "sinister"},
+                                            {101, "light"}}));
+    // A head word of its own that is also a form of a verb gets the verb's
+    // senses beside its own; a present in "-es" finds its verb.
+    EXPECT_EQ(entriesOf("are"), (Entries{{21, "ar"}, {37, "exist"}, {37, "live"}}));
+    EXPECT_EQ(entriesOf("goes"), (Entries{{37, "move"}}));
+    // A regular form the word counts lack gets no entries.
+    EXPECT_TRUE(entriesOf("lighted").empty());
 }
 
 TEST(LanguageDataBuilder, ComparisonForms)

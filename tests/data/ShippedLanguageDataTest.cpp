@@ -2,7 +2,10 @@
 // through the program's own loaders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "language/Autocorrect.h"
@@ -11,6 +14,7 @@
 #include "language/VerbTable.h"
 #include "language/WordStore.h"
 #include "platform/Archive.h"
+#include "platform/CodePage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -117,13 +121,20 @@ TEST_F(ShippedLanguageData, ThesaurusStartEntryIsOneOfItsHeadWords)
     EXPECT_FALSE(s_thesaurus->GetEntryText(start).empty()) << start;
 }
 
-TEST_F(ShippedLanguageData, IrregularFormsLinkToTheirBaseWord)
+// An irregular form has entries of its own: its base word's senses in the
+// form's word class.
+TEST_F(ShippedLanguageData, IrregularFormsShowTheirBaseWordsSenses)
 {
     std::string tags;
     int cut = 0;
-    const std::string text = s_thesaurus->FormatWordEntries("mice", 0, tags, 0, cut);
-    EXPECT_NE(text.find("Noun:"), std::string::npos) << text;
-    EXPECT_EQ(s_thesaurus->GetEntryText("mice"), ">");
+    const std::string mice = s_thesaurus->FormatWordEntries("mice", 24, tags, 0, cut);
+    EXPECT_NE(mice.find("Noun:"), std::string::npos) << mice;
+    EXPECT_NE(mice.find("computer mouse"), std::string::npos) << mice;
+    EXPECT_EQ(tags, "NN");
+    const std::string ran = s_thesaurus->FormatWordEntries("ran", 38, tags, 0, cut);
+    EXPECT_NE(ran.find("Verb:"), std::string::npos) << ran;
+    EXPECT_EQ(ran.find("Noun:"), std::string::npos) << ran;
+    EXPECT_EQ(tags, "VB");
 }
 
 TEST_F(ShippedLanguageData, Autocorrect)
@@ -305,4 +316,153 @@ TEST_F(ShippedLanguageData, WordStoreLookUpsAnswerAsTheEntryWalkingSearch)
         c.change(b);
         EXPECT_EQ(firstDifferentAnswer(b), 0u) << c.what;
     }
+}
+
+namespace {
+
+// The thesaurus pane's text of a word (the look-up the language worker makes:
+// the word in lower case, its first tag as hint, no word limit), split into
+// its headed sections, each a list of senses, each a list of words.
+using PaneSections = std::map<std::string, std::vector<std::vector<std::string>>>;
+
+PaneSections paneSections(const std::string& text)
+{
+    PaneSections sections;
+    std::string heading;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (line.back() == ':') {
+            heading = line.substr(0, line.size() - 1);
+            continue;
+        }
+        std::vector<std::string> words;
+        size_t from = 0;
+        while (from <= line.size()) {
+            size_t comma = line.find(", ", from);
+            if (comma == std::string::npos)
+                comma = line.size();
+            words.push_back(line.substr(from, comma - from));
+            from = comma + 2;
+        }
+        sections[heading].push_back(std::move(words));
+    }
+    return sections;
+}
+
+} // namespace
+
+// For the 500 words most frequent in the shipped word counts (the counts the
+// lexicon keeps), and some inflected forms a writer types, the thesaurus pane
+// shows each sense's words most common first by those counts, no word twice
+// under one heading, and for an inflected form only senses of the word
+// classes the lexicon gives the form ("was" a form of the verb "be": no
+// element Be).
+TEST_F(ShippedLanguageData, CommonWordsShowSensesMostCommonFirstOnceAndOfTheirOwnClasses)
+{
+    std::vector<std::pair<int, std::string>> counted;
+    for (int slot = 2; slot < 16; ++slot) {
+        const CWordBucket& bucket = *s_lexicon->m_Words.GetBucket(slot);
+        for (int i = 0; i < bucket.GetSize(); ++i)
+            counted.emplace_back(bucket.GetAt(i)->value, bucket.GetAt(i)->GetText());
+    }
+    std::sort(counted.begin(), counted.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    ASSERT_GT(counted.size(), 500u);
+    std::vector<std::string> words;
+    for (size_t i = 0; i < 500; ++i)
+        words.push_back(counted[i].second);
+    for (const char* typed : {"was", "were", "is", "are", "has", "does", "goes", "saw", "lights", "darker", "mice", "dark"})
+        words.push_back(typed);
+
+    auto countOf = [](const std::string& w) {
+        const DictionaryEntry* e = s_lexicon->m_Words.Lookup(w);
+        return e ? e->value : 0;
+    };
+    std::set<int> inflectedTags;
+    for (const char* t : {"NNS", "NNPS", "VBD", "VBG", "VBN", "VBP", "VBZ", "JJR", "JJS", "RBR", "RBS"})
+        inflectedTags.insert(GetPosTagIdByDescription(t));
+    const std::map<std::string, int> classOfHeading = {
+        {"Noun", 21}, {"Verb", 37}, {"Adjective", 16}, {"Adverb", 29}};
+
+    std::vector<std::string> faults;
+    std::map<std::string, PaneSections> shown;
+    int withEntries = 0, inflectedWithEntries = 0;
+    for (const std::string& word : words) {
+        int hint = 0;
+        s_lexicon->DescribeWordTags(word, hint);
+        const std::string lower = tw::cp::lower8(word);
+        std::string classes;
+        int cut = 0;
+        const PaneSections sections = paneSections(s_thesaurus->FormatWordEntries(lower, hint, classes, 0, cut));
+        shown[word] = sections;
+        if (sections.empty())
+            continue;
+        ++withEntries;
+        for (const auto& [heading, senses] : sections) {
+            std::set<std::string> seen;
+            for (const auto& sense : senses)
+                for (size_t i = 0; i < sense.size(); ++i) {
+                    if (!seen.insert(tw::cp::lower8(sense[i])).second)
+                        faults.push_back(word + ": " + heading + " shows " + sense[i] + " twice");
+                    if (i > 0 && countOf(sense[i - 1]) < countOf(sense[i]))
+                        faults.push_back(word + ": " + heading + " lists " + sense[i - 1] + " ("
+                                         + std::to_string(countOf(sense[i - 1])) + ") before " + sense[i] + " ("
+                                         + std::to_string(countOf(sense[i])) + ")");
+                }
+        }
+        // A word the lexicon knows only as an inflection; one it also tags as
+        // a base form (set, cut, left) is a head word in its own right.
+        const DictionaryEntry* known = s_lexicon->m_Words.Lookup(lower);
+        if (!known)
+            continue;
+        std::set<int> groups;
+        bool inflected = false, baseForm = false;
+        for (uint32_t i = 0; i < known->flags && i < 5; ++i) {
+            const int group = GetWordGroupOfTag(known->tags[i]);
+            groups.insert(group);
+            if (inflectedTags.count(known->tags[i]))
+                inflected = true;
+            else if (classOfHeading.end() != std::find_if(classOfHeading.begin(), classOfHeading.end(),
+                                                          [&](const auto& c) { return c.second == group; }))
+                baseForm = true;
+        }
+        if (!inflected || baseForm)
+            continue;
+        ++inflectedWithEntries;
+        for (const auto& [heading, senses] : sections) {
+            auto c = classOfHeading.find(heading);
+            if (c != classOfHeading.end() && !groups.count(c->second))
+                faults.push_back(word + " (" + s_lexicon->DescribeWordTags(word, hint) + ") shows " + heading
+                                 + " senses: " + senses.front().front() + "...");
+        }
+    }
+    std::string first;
+    for (size_t i = 0; i < faults.size() && i < 40; ++i)
+        first += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << first;
+    // The look-ups found something to check.
+    EXPECT_GT(withEntries, 250);
+    EXPECT_GT(inflectedWithEntries, 60);
+    const std::pair<const char*, std::vector<const char*>> headings[] = {
+        {"was", {"Verb"}}, {"were", {"Verb"}}, {"is", {"Verb"}}, {"has", {"Verb"}}, {"goes", {"Verb"}},
+        {"lights", {"Noun", "Verb"}}, {"darker", {"Adjective"}}, {"mice", {"Noun"}},
+        // Head words of their own that are also forms of a verb show its senses too.
+        {"are", {"Noun", "Verb"}}, {"saw", {"Noun", "Verb"}}, {"does", {"Noun", "Verb"}},
+    };
+    for (const auto& [word, expected] : headings) {
+        std::vector<std::string> got;   // the word-class headings
+        for (const auto& section : shown[word])
+            if (classOfHeading.count(section.first))
+                got.push_back(section.first);
+        std::vector<std::string> want(expected.begin(), expected.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << word;
+    }
+    ASSERT_FALSE(shown["dark"]["Adjective"].empty());
+    EXPECT_EQ(shown["dark"]["Adjective"].front().front(), "black");
 }
