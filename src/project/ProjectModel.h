@@ -177,6 +177,9 @@ public:
     // --- import ---
     QString ImportFile(const QString& sourcePath, int kind);
     QString ImportTypedFile(const QString& sourcePath, int kind, const QString& diskFolderName);
+    // Copies the source document with every file beside it to path (and
+    // beside it); false, said, when a file could not be copied (none is left).
+    bool ImportDocumentFiles(const QString& sourcePath, const QString& path);
 
     // --- snapshots and the bin ---
     // 1 when a snapshot was made; a copy that failed adds no record and says so.
