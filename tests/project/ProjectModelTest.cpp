@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "platform/UnreadFiles.h"
 #include "support/FailingReads.h"
 #include "support/KillPoints.h"
+#include "items/SideFile.h"
 #include "project/DocumentFiles.h"
 #include "support/TestSupport.h"
 
@@ -960,6 +962,32 @@ TEST(ProjectFiles, KindsAndTitles)
     EXPECT_EQ((ProjectDocumentRef{"Texts", ""}.GetPath("/p")), "");
     EXPECT_EQ((ProjectDocumentRef{"..", "x"}.GetPath("/p")), "");
     EXPECT_EQ((ProjectDocumentRef{"Texts", "a.txt"}.GetPath("/p")), "/p/Texts/a.txt");
+}
+
+// The table of each kind's files agrees with the kinds the project gives
+// paths, and with the names the documents' own saving code gives the files
+// beside them.
+TEST(ProjectFiles, EachKindsFilesAgreeWithItsKindAndItsSavingCode)
+{
+    std::set<QString> extensions;
+    for (const tw::DocumentKindFiles& k : tw::documentKinds()) {
+        SCOPED_TRACE(k.extension.toStdString());
+        EXPECT_TRUE(extensions.insert(k.extension.toLower()).second) << "listed twice";
+        const QString path = "/p/" + k.folder + "/Doc00001." + k.extension;
+        EXPECT_EQ(GetDocumentKindFromPath(path), k.kind);
+        EXPECT_EQ(GetExtensionForKind(k.kind), k.extension);
+        EXPECT_EQ(tw::documentKindOf("/p/x/DOC." + k.extension.toUpper()), &k);
+        for (const tw::CompanionFile& c : k.companions) {
+            EXPECT_EQ(tw::companionPath(path, c.role), "/p/" + k.folder + "/Doc00001" + c.suffix);
+            EXPECT_TRUE(tw::companionSuffixes().contains(c.suffix));
+        }
+        EXPECT_EQ(tw::companionPaths(path).size(), qsizetype(k.companions.size()));
+    }
+    EXPECT_EQ(tw::documentKindOf("/p/a.korrin"), nullptr);
+    EXPECT_EQ(tw::documentKindOf("/p/dir.txt/file"), nullptr);
+    EXPECT_EQ(SideFilePath("/p/Texts/a.txt"), tw::companionPath("/p/Texts/a.txt", tw::Companion::SideFile));
+    EXPECT_EQ(tw::companionPath("/p/Texts/a.txt", tw::Companion::PendingSideFile),
+              tw::pendingSideFilePath(SideFilePath("/p/Texts/a.txt")));
 }
 
 // The project file follows every change without a "Save Project": a change
