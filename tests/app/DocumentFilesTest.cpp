@@ -31,6 +31,7 @@
 #include "project/RecoveryStore.h"
 #include "sheets/SheetKindView.h"
 #include "ShellTestEnv.h"
+#include "support/QtPrinters.h"
 
 namespace {
 
@@ -169,8 +170,9 @@ protected:
         const QStringList to = filesOf(copy);
         ASSERT_EQ(from.size(), to.size());
         for (qsizetype i = 0; i < from.size(); ++i) {
-            ASSERT_TRUE(QFileInfo(to[i]).isFile()) << to[i].toStdString() << " is missing";
-            EXPECT_EQ(twtest::readFile(to[i]), doc.files.at(from[i])) << to[i].toStdString();
+            EXPECT_TRUE(QFileInfo(to[i]).isFile()) << to[i].toStdString() << " is missing";
+            if (QFileInfo(to[i]).isFile())
+                EXPECT_EQ(twtest::readFile(to[i]), doc.files.at(from[i])) << to[i].toStdString();
         }
     }
     void ExpectUntouched(const WritersDocument& doc) { EXPECT_EQ(bytesOf(filesOf(doc.path)), doc.files); }
