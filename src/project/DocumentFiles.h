@@ -3,9 +3,10 @@
 // every kind: its own file, known by its extension, and the files beside it
 // under the same name that belong to it (a text's side file, a chat's side
 // file and embedding, the side file a save cut short left pending). Making,
-// importing, copying to the archive, moving to the Bin, shredding, finding,
-// exporting and recovering a document all take its files from this table, so
-// that a file added to a kind travels with it everywhere.
+// importing, copying to the archive, shredding, finding, exporting and
+// recovering a document all take its files from this table (a rename and a
+// move to the Bin change only its record), so that a file added to a kind
+// travels with it everywhere.
 // No windows; any thread.
 #include <vector>
 
