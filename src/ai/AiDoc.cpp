@@ -17,6 +17,7 @@
 #include "platform/SaveTargets.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
+#include "project/DocumentFiles.h"
 #include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 
@@ -26,13 +27,6 @@ namespace {
 
 // A side file is a few kilobytes; one larger than this is kept as it is.
 constexpr qint64 kMaxMetaBytes = qint64(64) << 20;
-
-QString withExtension(const QString& path, const QString& ext)
-{
-    const int dot = path.lastIndexOf(u'.');
-    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return (dot > slash ? path.left(dot) : path) + ext;
-}
 
 } // namespace
 
@@ -87,8 +81,8 @@ int CAiDoc::ClampChatFontSize(int points)
     return std::clamp(points, kMinFontSize, kMaxFontSize);
 }
 
-QString CAiDoc::MetaPath(const QString& chatPath) { return withExtension(chatPath, QStringLiteral(".meta")); }
-QString CAiDoc::EmbeddingPath(const QString& chatPath) { return withExtension(chatPath, QStringLiteral(".emb1")); }
+QString CAiDoc::MetaPath(const QString& chatPath) { return companionPath(chatPath, Companion::SideFile); }
+QString CAiDoc::EmbeddingPath(const QString& chatPath) { return companionPath(chatPath, Companion::Embedding); }
 
 QString CAiDoc::ShortTitle(const QString& title)
 {

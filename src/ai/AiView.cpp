@@ -47,6 +47,7 @@
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
+#include "project/DocumentFiles.h"
 #include "project/DocumentWrites.h"
 #include "project/RecoveryCopy.h"
 
@@ -1718,7 +1719,7 @@ bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     if (!IsModified())
         return false;
     files.push_back({QStringLiteral(".chat"), m_Transcript.SaveToBytes()});
-    files.push_back({QStringLiteral(".meta"), m_Doc.MetaBytes()});
+    files.push_back({companionSuffix(Companion::SideFile), m_Doc.MetaBytes()});
     // A side file that could not be read: the copy's holds what was shown in
     // its place as well as this session's changes, and its restore must take
     // neither for the side file's own: beside it, what stood in for it.
@@ -1727,7 +1728,7 @@ bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     // The embedding is written when it is edited; the copy carries it so that
     // the recovered chat opens with it. It may be large: the writer thread
     // reads it.
-    tw::recovery::File embedding{QStringLiteral(".emb1"), {}};
+    tw::recovery::File embedding{companionSuffix(Companion::Embedding), {}};
     embedding.readFrom = CAiDoc::EmbeddingPath(m_Doc.GetPathName());
     embedding.readLimit = qint64(256) << 20;
     files.push_back(std::move(embedding));

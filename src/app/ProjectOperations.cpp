@@ -30,6 +30,7 @@
 #include "navigation/TabColors.h"
 #include "project/ProjectLock.h"
 #include "platform/UiHooks.h"
+#include "project/DocumentWrites.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
 
@@ -600,6 +601,13 @@ void CMainFrame::ImportOrOpenFile(const QString& path)
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
+    // A document open here is copied as the writer sees it: saved first, and
+    // not copied at all when its changes could not be saved.
+    const auto isImported = [&path](const QString& open) { return tw::DocumentWrites::SamePath(open, path); };
+    if (kind != 0 &&
+        !SaveBeforeCopying(this, isImported,
+                           QStringLiteral("\"%1\" was not imported").arg(QDir::toNativeSeparators(path))))
+        return;
     if (kind != 0) {
         // A failed import has said why (the model's message).
         const QString imported = m_pProjectModel->ImportFile(path, kind);

@@ -22,6 +22,7 @@
 #include "platform/UiHooks.h"
 #include "platform/UnreadFiles.h"
 #include "platform/WaitCursor.h"
+#include "project/DocumentFiles.h"
 #include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 #include "project/RecoveryCopy.h"
@@ -110,12 +111,12 @@ bool CQuorvelWriterDoc::IsReadOnlyFile(const QString& path)
 
 QString CQuorvelWriterDoc::MetaPathFor(const QString& textPath)
 {
-    return removeFileExtension(textPath) + QStringLiteral(".meta");
+    return tw::companionPath(textPath, tw::Companion::SideFile);
 }
 
 QString CQuorvelWriterDoc::PendingMetaPathFor(const QString& textPath)
 {
-    return tw::pendingSideFilePath(MetaPathFor(textPath));
+    return tw::companionPath(textPath, tw::Companion::PendingSideFile);
 }
 
 QString CQuorvelWriterDoc::ShortTitle(const QString& title)
@@ -755,7 +756,7 @@ bool CQuorvelWriterDoc::Export()
     // A ".txt" copy is written with its side file: a question about replacing
     // a document's files names both at once.
     const tw::ui::SaveCompanions sideFile([](const QString& text) {
-        return fileExtension(text) == QStringLiteral("txt") ? QStringList{MetaPathFor(text)} : QStringList();
+        return fileExtension(text) == QStringLiteral("txt") ? tw::exportedCompanionPaths(text) : QStringList();
     });
     const QString chosen = tw::ui::getSaveFileName(m_dialogParent, QStringLiteral("Export Text file"), proposed,
                                                    QStringLiteral("Text File (*.txt)"), QStringLiteral("txt"));

@@ -54,6 +54,7 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
+#include "project/DocumentFiles.h"
 
 // The editing component's loader of a text on another thread (what its
 // SCI_CREATELOADER gives): the text goes in on a worker, and the window thread
@@ -578,7 +579,7 @@ bool CQuorvelWriterView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& fi
         return false;
     tw::recovery::File text{QStringLiteral(".txt"), m_RecoverySpare->Take()};
     text.spare = m_RecoverySpare;
-    tw::recovery::File meta{QStringLiteral(".meta"), {}};
+    tw::recovery::File meta{tw::companionSuffix(tw::Companion::SideFile), {}};
     if (!m_Doc.CaptureRecovery(text.bytes, meta.bytes)) {
         m_RecoverySpare->Keep(std::move(text.bytes));
         return false;

@@ -260,34 +260,25 @@ void CLeftBarWnd::OnSnapshot()
     if (!model)
         return;
     const int selected = m_tree->m_SelectedId;
-    const QStringList unsaved = projectHost()->SaveModifiedDocuments();
-    // A snapshot is a copy of the file: changes on screen that could not be
+    // A snapshot is a copy of the files: changes on screen that could not be
     // written there would be missing from it without a word.
     int kind = 0;
     const QString source = model->GetItemPath(selected, kind);
     const ProjectItem* item = model->m_Items.FindById(selected);
+    const QString title = item ? item->title : source;
     const auto isSelected = [&](const QString& path) {
         if (!source.isEmpty())
             return tw::DocumentWrites::SamePath(path, source);
         // Its folder may be gone or unusable, so that no path can be made:
         // the document is known by its folder's and its file's names.
+        const ProjectItem* now = model->m_Items.FindById(selected);
         const QFileInfo file(path);
-        return item && !item->fileName.isEmpty() &&
-               file.fileName().compare(item->fileName, Qt::CaseInsensitive) == 0 &&
-               file.dir().dirName().compare(item->folderName, Qt::CaseInsensitive) == 0;
+        return now && !now->fileName.isEmpty() &&
+               file.fileName().compare(now->fileName, Qt::CaseInsensitive) == 0 &&
+               file.dir().dirName().compare(now->folderName, Qt::CaseInsensitive) == 0;
     };
-    for (const QString& path : unsaved) {
-        if (isSelected(path)) {
-            tw::ui::messageBox(this,
-                               QStringLiteral("No snapshot was made of \"%1\": its changes on screen could not be "
-                                              "saved, so its file does not hold them.\r\n\r\nSave the document "
-                                              "(or export it) first.")
-                                   .arg(model->m_Items.FindById(selected) ? model->m_Items.FindById(selected)->title
-                                                                          : source),
-                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-            return;
-        }
-    }
+    if (!projectHost()->SaveBeforeCopying(this, isSelected, QStringLiteral("No snapshot was made of \"%1\"").arg(title)))
+        return;
     model->CreateSnapshot(selected);
     AfterChange();
 }

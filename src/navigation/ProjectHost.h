@@ -9,11 +9,13 @@
 // projectHost() is never null: without an installed host it answers with a
 // host that holds no project and does nothing. Window thread only.
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
 
 class ProjectModel;
+class QWidget;
 class TraitsItemList;
 
 class ProjectHost {
@@ -56,6 +58,14 @@ public:
     // Saves every modified open document without asking. Returns the files of
     // those that could not be saved (each said why): their changes are only on screen.
     virtual QStringList SaveModifiedDocuments() { return {}; }
+    // Before a document's files are copied (a snapshot, an import): every
+    // modified open document is saved, so that the copy holds what the writer
+    // sees. False, said over parent with refusal as its headline ("No
+    // snapshot was made of ..."), when a document that isCopied picks by its
+    // path could not be saved: its file does not hold what is on screen, and
+    // nothing is to be copied.
+    bool SaveBeforeCopying(QWidget* parent, const std::function<bool(const QString& path)>& isCopied,
+                           const QString& refusal);
     // Refreshes after a change of the project.
     virtual void SelectActiveDocumentInTree() {}
     virtual void UpdateTabColors() {}

@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
+#include "project/DocumentFiles.h"
 
 int GetDocumentKindFromPath(const QString& path)
 {
@@ -82,9 +83,7 @@ QString ReadArchiveTitle(const QString& path)
 
 QString SideFilePath(const QString& path)
 {
-    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const int dot = path.lastIndexOf(u'.');
-    return (dot > slash ? path.left(dot) : path) + QStringLiteral(".meta");
+    return tw::companionPath(path, tw::Companion::SideFile);
 }
 
 bool CopyFileAtomic(const QString& from, const QString& to, QString* error, bool* readFailed)

@@ -15,6 +15,7 @@
 #include "platform/FileIO.h"
 #include "platform/FolderNames.h"
 #include "platform/SafePath.h"
+#include "project/DocumentFiles.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ QString ProjectFolder::GetNewNumberedFilePath(const QString& subfolder, const QS
 
     // A number is taken while any file of it is in the folder, in any letter
     // case ("Text00003.txt" and "text00003.txt" are one name to the project):
-    // the document's own, and a side file or embedding ("Text00003.meta",
-    // "Text00003.emb1") left without it, which a new document of that number
+    // the document's own, and any file that belongs beside a document
+    // ("Text00003.meta", "Text00003.emb1", DocumentFiles.h) left without it, which a new document of that number
     // would show as its own and write over. The folder watcher knows the
     // names (every new document asks, and reading a folder of thousands cost
     // more than the new document); without it the folder is read here, once.
@@ -162,7 +163,7 @@ QString ProjectFolder::GetNewNumberedFilePath(const QString& subfolder, const QS
             // The names a document of the number has, in any letter case, and
             // any other of the number as spelled here.
             std::optional<bool> held = false;
-            for (const QString& suffix : {QString(), ext, QStringLiteral(".meta"), QStringLiteral(".emb1")}) {
+            for (const QString& suffix : QStringList{QString(), ext} + tw::companionSuffixes()) {
                 held = tw::folders::holdsIgnoringCase(folderBytes, numbered + suffix);
                 if (!held || *held)
                     break;

@@ -102,6 +102,18 @@ public:
     void RemoveItemByPath(const QString& relativePath);
     void RemoveAll();
 
+    // Records taken out of the array (by RemoveItemByPath's rule), each with
+    // the index it stood at, in array order; PutBack returns the ones asked
+    // for to their places, the others staying out. The records keep their
+    // addresses and ids.
+    struct TakenItem {
+        int index = 0;
+        std::unique_ptr<ProjectItem> item;
+        QString relativePath;
+    };
+    std::vector<TakenItem> TakeItemsByPath(const QStringList& relativePaths);
+    void PutBack(std::vector<TakenItem>& taken, const QStringList& relativePaths);
+
     static int32_t ComputeLinkKey(const QString& folderName, const QString& fileName);
 
     // Tag search: mode 0 all query tags, 1 any, 2 none.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 #include "items/TraitsItemList.h"
 #include "language/WordStore.h"
 #include "platform/Archive.h"
@@ -431,6 +433,59 @@ void ProjectItemArray::RemoveItemByPath(const QString& relativePath)
     std::erase_if(m_items, [](const std::unique_ptr<ProjectItem>& it) {
         return !it->isFolder && it->changed && it->title.isEmpty();
     });
+}
+
+std::vector<ProjectItemArray::TakenItem> ProjectItemArray::TakeItemsByPath(const QStringList& relativePaths)
+{
+    QSet<QString> wanted;
+    for (QString path : relativePaths) {
+        path.replace(u'\\', u'/');
+        wanted.insert(path.toLower());
+    }
+    std::vector<TakenItem> taken;
+    std::vector<std::unique_ptr<ProjectItem>> kept;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        std::unique_ptr<ProjectItem>& it = m_items[i];
+        const QString path = (it->folderName + u'/' + it->fileName).toLower();
+        if (!it->isFolder && wanted.contains(path))
+            taken.push_back({int(i), std::move(it), path});
+        else
+            kept.push_back(std::move(it));
+    }
+    m_items.swap(kept);
+    if (!taken.empty()) {
+        m_Modified = 1;
+        Advance();
+    }
+    return taken;
+}
+
+void ProjectItemArray::PutBack(std::vector<TakenItem>& taken, const QStringList& relativePaths)
+{
+    QSet<QString> wanted;
+    for (QString path : relativePaths) {
+        path.replace(u'\\', u'/');
+        wanted.insert(path.toLower());
+    }
+    // In array order: each goes where it stood, less the records before it
+    // that stay out.
+    int stayingOut = 0;
+    bool changed = false;
+    for (TakenItem& t : taken) {
+        if (!t.item)
+            continue;
+        if (!wanted.contains(t.relativePath)) {
+            ++stayingOut;
+            continue;
+        }
+        Insert(t.index - stayingOut, std::move(t.item));
+        changed = true;
+    }
+    std::erase_if(taken, [](const TakenItem& t) { return !t.item; });
+    if (changed) {
+        m_Modified = 1;
+        Advance();
+    }
 }
 
 void ProjectItemArray::RemoveAll()

@@ -16,6 +16,7 @@
 #include "platform/UiHooks.h"
 #include "platform/UnreadFiles.h"
 #include "platform/WaitCursor.h"
+#include "project/DocumentFiles.h"
 #include "project/ProjectFileNames.h"
 #include "project/ProjectFileWrite.h"
 #include "project/ProjectFiles.h"
@@ -104,23 +105,30 @@ const NewItemRow kNewItems[] = {
 };
 
 struct OrphanRow {
-    const char16_t* folder;
-    const char16_t* ext;
+    QString folder;
+    QString ext;
     int kind;
-    const char16_t* fallback;   // nullptr: see below
 };
 
-// Typed folders searched for unreferenced files, in the order they are added.
-const OrphanRow kOrphanRows[] = {
-    {u"Texts", u"txt", 2, nullptr},
-    {u"Archive", u"txt", 5, nullptr}, {u"Archive", u"tml", 5, nullptr}, {u"Archive", u"img", 5, nullptr},
-    {u"Archive", u"chr", 5, nullptr}, {u"Archive", u"xbl", 5, nullptr}, {u"Archive", u"plc", 5, nullptr},
-    {u"Archive", u"plb", 5, nullptr},
-    {u"Timelines", u"tml", 8, u"Timeline"},   {u"Images", u"img", 3, u"Image"},
-    {u"Characters", u"chr", 6, u"Character"}, {u"Settings", u"plc", 12, u"Settings"},
-    {u"Wordsheets", u"xbl", 15, u"Wordsheet"}, {u"Chat", u"chat", 17, u"AI Chat"},
-    {u"Plots", u"plb", 16, u"Plot"},       {u"Notes", u"txt", 7, nullptr},
-};
+// Folders searched for files no record names, in the order they are added:
+// the texts, the archive (a snapshot of every kind of document), each kind's
+// own folder, and the notes.
+std::vector<OrphanRow> orphanRows()
+{
+    std::vector<OrphanRow> rows;
+    const auto& kinds = tw::documentKinds();
+    const auto texts = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) { return k.kind == 2; });
+    if (texts != kinds.end())
+        rows.push_back({texts->folder, texts->extension, 2});
+    for (const tw::DocumentKindFiles& k : kinds)
+        rows.push_back({QStringLiteral("Archive"), k.extension, 5});
+    for (const tw::DocumentKindFiles& k : kinds)
+        if (k.kind != 2)
+            rows.push_back({k.folder, k.extension, k.kind});
+    if (texts != kinds.end())
+        rows.push_back({QStringLiteral("Notes"), texts->extension, 7});
+    return rows;
+}
 
 using tw::WaitCursor;
 
@@ -776,6 +784,9 @@ int ProjectModel::DeleteItemFiles(const QStringList& relativePaths)
 {
     const ProjectFolder folder = MakeFolder();
     QStringList failed;
+    // The documents whose files go, by their relative paths and their files.
+    QStringList doomed;
+    QStringList doomedFiles;
     for (const QString& raw : relativePaths) {
         const QString rel = normalised(raw);
         const int slash = rel.lastIndexOf(u'/');
@@ -797,16 +808,48 @@ int ProjectModel::DeleteItemFiles(const QStringList& relativePaths)
             m_Items.RemoveItemByPath(rel);
             continue;
         }
-        if (QFileInfo::exists(path) && !QFile::remove(path)) {
-            failed.append(raw);
-            continue;
-        }
-        const QString side = SideFilePath(path);
-        if (QFileInfo::exists(side) && !QFile::remove(side))
-            failed.append(SideFilePath(raw));
-        m_Items.RemoveItemByPath(rel);
+        doomed.append(rel);
+        doomedFiles.append(path);
     }
     m_Items.m_Modified = 1;
+
+    // The records go first, and the project file is written without them:
+    // a kill from here on leaves files that no record names (Find Orphans
+    // offers them again), never a record whose files are gone. A project
+    // file that cannot be written keeps every record and every file.
+    std::vector<ProjectItemArray::TakenItem> taken = m_Items.TakeItemsByPath(doomed);
+    QString error;
+    bool declined = false;
+    const bool written = m_FilePath.isEmpty() || (m_Damaged ? Save(&declined, &error) : WriteIfChanged(&error));
+    if (!written) {
+        m_Items.PutBack(taken, doomed);
+        if (!declined)
+            tw::ui::messageBox(QStringLiteral("Nothing was shredded: the project file could not be written first: "
+                                              "%1\r\n%2")
+                                   .arg(m_FilePath, error),
+                               tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return int(relativePaths.size());
+    }
+
+    // Each document's own file first, then the files beside it: one cut short
+    // is never found again as a document without them.
+    QStringList kept;
+    for (qsizetype i = 0; i < doomed.size(); ++i) {
+        const QString& path = doomedFiles[i];
+        if (QFileInfo::exists(path) && !QFile::remove(path)) {
+            failed.append(doomed[i]);
+            kept.append(doomed[i]);
+            continue;
+        }
+        for (const QString& companion : tw::companionPaths(path))
+            if ((QFileInfo::exists(companion) || QFileInfo(companion).isSymLink()) && !QFile::remove(companion))
+                failed.append(companion);
+    }
+    // A document whose file stays keeps its record.
+    if (!kept.isEmpty()) {
+        m_Items.PutBack(taken, kept);
+        WriteIfChanged(nullptr);   // a failure here is the next write's, which says it
+    }
     if (!failed.isEmpty())
         tw::ui::messageBox(QStringLiteral("These files could not be deleted:\r\n") + failed.join(QStringLiteral("\r\n")),
                            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
@@ -886,10 +929,10 @@ bool ProjectModel::IsGivenTitle(const QString& title)
     for (const NewItemRow& r : kNewItems)
         if (title == QStringView(r.title))
             return true;
-    for (const OrphanRow& r : kOrphanRows)
-        if (r.fallback && title == QStringView(r.fallback))
+    for (const tw::DocumentKindFiles& k : tw::documentKinds())
+        if (!k.foundTitle.isEmpty() && title == k.foundTitle)
             return true;
-    return title == u"Image";   // a found image board
+    return false;
 }
 
 int ProjectModel::GetTypeFolderId(int kind)
@@ -919,40 +962,26 @@ void ProjectModel::AddOptionItem(const QString& name)
 
 QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
 {
-    switch (kind) {
-    case 6: return ImportTypedFile(sourcePath, kind, QStringLiteral("Characters"));
-    case 12: return ImportTypedFile(sourcePath, kind, QStringLiteral("Settings"));
-    case 3: return ImportTypedFile(sourcePath, kind, QStringLiteral("Images"));
-    case 8: return ImportTypedFile(sourcePath, kind, QStringLiteral("Timelines"));
-    case 15: return ImportTypedFile(sourcePath, kind, QStringLiteral("Wordsheets"));
-    case 17: return ImportTypedFile(sourcePath, kind, QStringLiteral("Chat"));
-    case 16: return ImportTypedFile(sourcePath, kind, QStringLiteral("Plots"));
-    case 2: break;
-    default: return {};
+    if (kind != 2) {
+        for (const tw::DocumentKindFiles& k : tw::documentKinds())
+            if (k.kind == kind)
+                return ImportTypedFile(sourcePath, kind, k.folder);
+        return {};
     }
     const ProjectFolder folder = MakeFolder();
     // The receiving folder is added with the first document that arrives in it.
     const QString targetTitle = QStringLiteral("Imported Text");
     const QString targetFolder = QStringLiteral("Texts");
     const ProjectItem* existing = m_Items.FindFolderByTitle(targetTitle);
-    const QString side = SideFilePath(sourcePath);
-    QString title = ReadArchiveTitle(side);
+    QString title = tw::storedTitle(sourcePath);
     if (title.isEmpty())
         title = QStringLiteral("Document");
     title += QStringLiteral(" [imported]");
     const QString diskName = existing ? existing->folderName : targetFolder;
     const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString path = folder.GetNewNumberedFilePath(sub, QStringLiteral("text.txt"));
-    QString error;
-    if (path.isEmpty() || !CopyFileAtomic(sourcePath, path, &error)) {
-        tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(sourcePath, error), tw::ui::MB_OK);
+    if (!ImportDocumentFiles(sourcePath, path))
         return {};
-    }
-    if (QFileInfo::exists(side) && !CopyFileAtomic(side, SideFilePath(path), &error)) {
-        QFile::remove(path);
-        tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(side, error), tw::ui::MB_OK);
-        return {};
-    }
     ProjectItem* target = m_Items.FindOrAddFolderByTitle(targetTitle, 10, targetFolder, 10);
     m_Items.AddDocument(target, title, 2, GetParentFolderName(path), lastPart(path), 2);
     return path;
@@ -966,18 +995,26 @@ QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const
     const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString stem = stemOf(sub);
     const QString path = folder.GetNewNumberedFilePath(sub, stem + u'.' + GetExtensionForKind(kind));
-    QString title = ReadArchiveTitle(sourcePath);
+    // The title as the document's files keep it (a chat's in its side file).
+    QString title = tw::storedTitle(sourcePath);
     if (title.isEmpty())
         title = stem;
     title += QStringLiteral(" [imported]");
-    QString error;
-    if (path.isEmpty() || !CopyFileAtomic(sourcePath, path, &error)) {
-        tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(sourcePath, error), tw::ui::MB_OK);
+    if (!ImportDocumentFiles(sourcePath, path))
         return {};
-    }
     ProjectItem* target = m_Items.FindOrAddFolderByKind(diskFolderName, kind, diskFolderName, kind);
     m_Items.AddDocument(target, title, kind, GetParentFolderName(path), lastPart(path), kind);
     return path;
+}
+
+bool ProjectModel::ImportDocumentFiles(const QString& sourcePath, const QString& path)
+{
+    QString error;
+    QString failedFile = sourcePath;
+    if (!path.isEmpty() && tw::copyDocumentFiles(sourcePath, path, &error, &failedFile))
+        return true;
+    tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(failedFile, error), tw::ui::MB_OK);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -1000,29 +1037,21 @@ int ProjectModel::CreateSnapshot(int itemId)
     const int dot = src->fileName.lastIndexOf(u'.');
     const QString ext = dot >= 0 ? src->fileName.mid(dot + 1) : QString();
     const QString snap = folder.GetNewNumberedFilePath(QStringLiteral("Archive"), QStringLiteral("archive.") + ext);
-    // A copy that fails says whether the document could not be read (also
-    // one open in a tab, whose file the disk no longer gives) or the snapshot
-    // could not be written.
-    const auto copy = [](const QString& from, const QString& to) {
-        QString error;
-        bool readFailed = false;
-        if (CopyFileAtomic(from, to, &error, &readFailed))
-            return true;
-        tw::ui::messageBox(readFailed ? QStringLiteral("Snapshot could not be made, the file could not be read: %1\r\n%2")
-                                            .arg(from, error)
-                                      : QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(to, error),
-                           tw::ui::MB_OK);
-        return false;
-    };
     if (snap.isEmpty()) {
         tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1").arg(source), tw::ui::MB_OK);
         return 0;
     }
-    if (!copy(source, snap))
-        return 0;
-    const QString side = SideFilePath(source);
-    if (QFileInfo::exists(side) && !copy(side, SideFilePath(snap))) {
-        QFile::remove(snap);
+    // A copy that fails says whether the document (or a file beside it) could
+    // not be read (also one open in a tab, whose file the disk no longer
+    // gives) or the snapshot could not be written; nothing of it is left.
+    QString error;
+    QString failedFile;
+    bool readFailed = false;
+    if (!tw::copyDocumentFiles(source, snap, &error, &failedFile, &readFailed)) {
+        tw::ui::messageBox(readFailed ? QStringLiteral("Snapshot could not be made, the file could not be read: %1\r\n%2")
+                                            .arg(failedFile, error)
+                                      : QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(failedFile, error),
+                           tw::ui::MB_OK);
         return 0;
     }
 
@@ -1086,11 +1115,12 @@ int ProjectModel::MoveItemToBin(int itemId)
 void ProjectModel::FindOrphanFiles()
 {
     const ProjectFolder folder = MakeFolder();
+    const std::vector<OrphanRow> rows = orphanRows();
     QList<QStringList> found;
     int total = 0;
-    for (const OrphanRow& row : kOrphanRows) {
+    for (const OrphanRow& row : rows) {
         QStringList files;
-        CollectUnreferencedFiles(QString::fromUtf16(row.folder), QString::fromUtf16(row.ext), files);
+        CollectUnreferencedFiles(row.folder, row.ext, files);
         total += int(files.size());
         found.append(files);
     }
@@ -1104,26 +1134,27 @@ void ProjectModel::FindOrphanFiles()
     if (answer != tw::ui::IDYES)
         return;
     ProjectItem* lost = m_Items.FindOrAddFolderByTitle(QStringLiteral("Lost && Found"), 10, QStringLiteral("Found"), 10);
-    for (size_t r = 0; r < std::size(kOrphanRows); ++r) {
-        const OrphanRow& row = kOrphanRows[r];
-        const QString sub = QString::fromUtf16(row.folder);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const OrphanRow& row = rows[r];
         for (const QString& file : found[qsizetype(r)]) {
-            const QString path = folder.ItemPath(sub, file, false);
+            const QString path = folder.ItemPath(row.folder, file, false);
+            const int dot = file.lastIndexOf(u'.');
+            const QString bare = dot >= 0 ? file.left(dot) : file;
             QString title;
-            if (row.kind == 2 || row.kind == 7 || row.kind == 5) {
+            if (row.kind == 5) {
                 title = path.isEmpty() ? QString() : ReadArchiveTitle(SideFilePath(path));
-                if (title.isEmpty()) {
-                    const int dot = file.lastIndexOf(u'.');
-                    title = (row.kind == 5 ? QStringLiteral("Archive:") : QString()) + (dot >= 0 ? file.left(dot) : file);
-                }
-            } else if (row.kind == 3) {
-                title = QStringLiteral("Image");
-            } else {
-                title = path.isEmpty() ? QString() : ReadArchiveTitle(path);
                 if (title.isEmpty())
-                    title = QString::fromUtf16(row.fallback);
+                    title = QStringLiteral("Archive:") + bare;
+            } else {
+                // The title as the document's files keep it (a text's and a
+                // chat's in its side file, a sheet's in its header).
+                title = path.isEmpty() ? QString() : tw::storedTitle(path);
+                if (title.isEmpty()) {
+                    const tw::DocumentKindFiles* kind = tw::documentKindOf(file);
+                    title = kind && !kind->foundTitle.isEmpty() ? kind->foundTitle : bare;
+                }
             }
-            m_Items.AddDocument(lost, title, row.kind, sub, file, row.kind);
+            m_Items.AddDocument(lost, title, row.kind, row.folder, file, row.kind);
         }
     }
 }

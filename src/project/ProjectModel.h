@@ -156,11 +156,14 @@ public:
     // of a sentence naming the document ("its folder "Texts" is gone").
     QString ExistingItemPath(int itemId, QString* problem = nullptr) const;
     void SumFolderWordCounts();
-    // Deletes the files (and ".meta" side files) of the relative paths
-    // ("folder/file") and removes their records. A file that cannot be
-    // deleted, or a path that is not a safe item path, keeps its record; the
-    // rest go on; failures are reported in one message. Returns the number of
-    // paths that failed.
+    // Deletes the documents of the relative paths ("folder/file"), each with
+    // every file beside it (DocumentFiles.h), and removes their records. The
+    // records go first and the project file is written without them, so
+    // that a kill never leaves it listing a document whose files are gone;
+    // a project file that cannot be written deletes nothing (said). A file
+    // that cannot be deleted, or a path that is not a safe item path, keeps
+    // its record; the rest go on; failures are reported in one message.
+    // Returns the number of paths that failed.
     int DeleteItemFiles(const QStringList& relativePaths);
     void CollectUnreferencedFiles(const QString& folderName, const QString& extension, QStringList& out) const;
 
@@ -177,6 +180,9 @@ public:
     // --- import ---
     QString ImportFile(const QString& sourcePath, int kind);
     QString ImportTypedFile(const QString& sourcePath, int kind, const QString& diskFolderName);
+    // Copies the source document with every file beside it to path (and
+    // beside it); false, said, when a file could not be copied (none is left).
+    bool ImportDocumentFiles(const QString& sourcePath, const QString& path);
 
     // --- snapshots and the bin ---
     // 1 when a snapshot was made; a copy that failed adds no record and says so.

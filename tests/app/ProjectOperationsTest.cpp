@@ -400,6 +400,49 @@ TEST_F(OpsTest, ShreddingClosesTheOpenDocumentsOfTheBinFirst)
     EXPECT_EQ(Model().FindItemId(file), 0);
 }
 
+// Importing a document that is open with changes on screen copies what the
+// writer sees: it is saved first; one whose changes cannot be saved is not
+// imported, and the writer is told why.
+TEST_F(OpsTest, AnOpenDocumentIsImportedAsTheWriterSeesIt)
+{
+    const int text = NewItem(2);
+    const QString file = PathOf(text);
+    frame->OpenProjectItem(text, 0, false);
+    CChildFrame* tab = frame->FindOpenDocument(file);
+    ASSERT_TRUE(tab && View(tab));
+    View(tab)->InsertText("ZEBRAQUAGGA", 3);
+    ASSERT_TRUE(View(tab)->IsModified());
+    const auto importedCopies = [&] {
+        QStringList paths;
+        for (int i = 0; i < Model().m_Items.GetSize(); ++i) {
+            const ProjectItem* it = Model().m_Items.GetAt(i);
+            if (!it->isFolder && it->title.endsWith("[imported]"))
+                paths << PathOf(it->id);
+        }
+        return paths;
+    };
+    {
+        twtest::MessageBoxRecorder boxes;
+        frame->ImportOrOpenFile(file);
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+    }
+    ASSERT_EQ(importedCopies().size(), 1);
+    EXPECT_NE(twtest::readFile(importedCopies().front()).find("ZEBRAQUAGGA"), std::string::npos)
+        << twtest::readFile(importedCopies().front());
+    EXPECT_FALSE(View(tab)->IsModified());
+
+    View(tab)->InsertText("OKAPI", 3);
+    {
+        twtest::MessageBoxRecorder boxes;
+        const twtest::FullDisk full;   // its changes cannot be saved
+        frame->ImportOrOpenFile(file);
+        ASSERT_FALSE(boxes.requests().empty());
+        EXPECT_TRUE(boxes.lastText().contains("was not imported")) << boxes.lastText().toStdString();
+    }
+    EXPECT_EQ(importedCopies().size(), 1) << "a copy without the changes on screen was made";
+    EXPECT_TRUE(View(tab)->IsModified());
+}
+
 TEST_F(OpsTest, AReusedTabThatCannotReadTheFileKeepsItsDocument)
 {
     const int a = NewItem(2), b = NewItem(2);

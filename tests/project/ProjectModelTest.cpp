@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@
 #include "imaging/ISImageEx.h"
 #include "platform/UnreadFiles.h"
 #include "support/FailingReads.h"
+#include "support/KillPoints.h"
+#include "items/SideFile.h"
+#include "project/DocumentFiles.h"
 #include "support/TestSupport.h"
 
 #include <functional>
@@ -709,6 +713,93 @@ TEST_F(ProjectModelTest, ShreddingGoesOnPastAFileThatStays)
     EXPECT_FALSE(QFileInfo::exists(a));
 }
 
+// Shredding drops the records and writes the project file before any file
+// goes: killed at any moment, the project file never lists a document whose
+// files are gone (what is left unlisted, Find Orphans offers again).
+TEST_F(ProjectModelTest, ShreddingKilledAtAnyMomentNeverListsADocumentWhoseFilesAreGone)
+{
+    twtest::MessageBoxRecorder boxes;
+    const QString folder = work.file("Books/my novel");
+    bool finished = false;
+    for (int n = 1; !finished; ++n) {
+        SCOPED_TRACE("killed before name change " + std::to_string(n));
+        ASSERT_LT(n, 40) << "the shred never finished";
+        QDir(folder).removeRecursively();
+        ProjectModel m;
+        const QString project = create(m);
+        // A chapter with every file beside it, and a chat, both in the Bin.
+        const QString chapter = m.m_FirstDocumentPath;
+        const QString chat = m.CreateNewItem(m.GetTypeFolderId(17));
+        for (const QString& doc : {chapter, chat})
+            for (const QString& companion : tw::companionPaths(doc))
+                ASSERT_TRUE(tw::saveFileAtomic(companion, "beside"));
+        for (const QString& doc : {chapter, chat})
+            ASSERT_EQ(m.MoveItemToBin(m.FindItemId(doc)), 1);
+        ASSERT_TRUE(m.Save());
+        QStringList bin;
+        m.m_Items.CollectBinPaths(bin);
+        ASSERT_EQ(bin.size(), 2);
+
+        // What the frame does: the shred, then the project file kept current.
+        const std::string child = twtest::inChild(
+            [&] {
+                twtest::killBeforeNameChange(n);
+                const int failed = m.DeleteItemFiles(bin);
+                QString error;
+                return std::string(failed == 0 && m.WriteIfChanged(&error) ? "shredded" : "failed");
+            },
+            {});
+        finished = child == "shredded";
+        ASSERT_TRUE(finished || child.starts_with("the child ended by signal 9")) << child;
+
+        ProjectModel back;
+        back.Open(project);
+        for (int i = 0; i < back.m_Items.GetSize(); ++i) {
+            const ProjectItem* it = back.m_Items.GetAt(i);
+            if (it->isFolder || it->kind == 4)
+                continue;
+            QString problem;
+            const QString path = back.ExistingItemPath(it->id, &problem);
+            ASSERT_FALSE(path.isEmpty()) << it->title.toStdString() << ": " << problem.toStdString();
+            for (const QString& companion : tw::companionPaths(path))
+                EXPECT_TRUE(QFileInfo::exists(companion)) << companion.toStdString();
+        }
+        if (finished) {
+            for (const QString& doc : {chapter, chat}) {
+                EXPECT_EQ(back.FindItemId(doc), 0);
+                EXPECT_FALSE(QFileInfo::exists(doc));
+                for (const QString& companion : tw::companionPaths(doc))
+                    EXPECT_FALSE(QFileInfo::exists(companion)) << companion.toStdString();
+            }
+        }
+    }
+}
+
+// A project file that cannot be written first stops the shred: every record
+// and every file stays, and the writer is told.
+TEST_F(ProjectModelTest, AShredWhoseProjectFileCannotBeWrittenDeletesNothing)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    create(m);
+    const QString chapter = m.m_FirstDocumentPath;
+    ASSERT_EQ(m.MoveItemToBin(m.FindItemId(chapter)), 1);
+    ASSERT_TRUE(m.Save());
+    QStringList bin;
+    m.m_Items.CollectBinPaths(bin);
+    const QStringList before = titles(m);
+    int failed = 0;
+    {
+        const twtest::FullDisk full;   // the project file cannot be written
+        failed = m.DeleteItemFiles(bin);
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(boxes.lastText().startsWith("Nothing was shredded")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(chapter));
+    EXPECT_EQ(titles(m), before);
+    EXPECT_NE(m.FindItemId(chapter), 0);
+}
+
 TEST_F(ProjectModelTest, SnapshotNumberFollowsTheHighestUsableOne)
 {
     ProjectModel m;
@@ -871,6 +962,32 @@ TEST(ProjectFiles, KindsAndTitles)
     EXPECT_EQ((ProjectDocumentRef{"Texts", ""}.GetPath("/p")), "");
     EXPECT_EQ((ProjectDocumentRef{"..", "x"}.GetPath("/p")), "");
     EXPECT_EQ((ProjectDocumentRef{"Texts", "a.txt"}.GetPath("/p")), "/p/Texts/a.txt");
+}
+
+// The table of each kind's files agrees with the kinds the project gives
+// paths, and with the names the documents' own saving code gives the files
+// beside them.
+TEST(ProjectFiles, EachKindsFilesAgreeWithItsKindAndItsSavingCode)
+{
+    std::set<QString> extensions;
+    for (const tw::DocumentKindFiles& k : tw::documentKinds()) {
+        SCOPED_TRACE(k.extension.toStdString());
+        EXPECT_TRUE(extensions.insert(k.extension.toLower()).second) << "listed twice";
+        const QString path = "/p/" + k.folder + "/Doc00001." + k.extension;
+        EXPECT_EQ(GetDocumentKindFromPath(path), k.kind);
+        EXPECT_EQ(GetExtensionForKind(k.kind), k.extension);
+        EXPECT_EQ(tw::documentKindOf("/p/x/DOC." + k.extension.toUpper()), &k);
+        for (const tw::CompanionFile& c : k.companions) {
+            EXPECT_EQ(tw::companionPath(path, c.role), "/p/" + k.folder + "/Doc00001" + c.suffix);
+            EXPECT_TRUE(tw::companionSuffixes().contains(c.suffix));
+        }
+        EXPECT_EQ(tw::companionPaths(path).size(), qsizetype(k.companions.size()));
+    }
+    EXPECT_EQ(tw::documentKindOf("/p/a.korrin"), nullptr);
+    EXPECT_EQ(tw::documentKindOf("/p/dir.txt/file"), nullptr);
+    EXPECT_EQ(SideFilePath("/p/Texts/a.txt"), tw::companionPath("/p/Texts/a.txt", tw::Companion::SideFile));
+    EXPECT_EQ(tw::companionPath("/p/Texts/a.txt", tw::Companion::PendingSideFile),
+              tw::pendingSideFilePath(SideFilePath("/p/Texts/a.txt")));
 }
 
 // The project file follows every change without a "Save Project": a change
