@@ -1,5 +1,8 @@
 #include "project/ProjectModel.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,9 +125,20 @@ std::vector<OrphanRow> orphanRows()
         rows.push_back({texts->folder, texts->extension, 2});
     for (const tw::DocumentKindFiles& k : kinds)
         rows.push_back({QStringLiteral("Archive"), k.extension, 5});
+    // The kinds' own folders come in the order writers have always seen them
+    // added; a kind missing from this list comes after them.
+    static constexpr int kFolderOrder[] = {8, 3, 6, 12, 15, 17, 16};
+    auto orderOf = [](int kind) {
+        const auto at = std::find(std::begin(kFolderOrder), std::end(kFolderOrder), kind);
+        return int(at - std::begin(kFolderOrder));
+    };
+    std::vector<const tw::DocumentKindFiles*> own;
     for (const tw::DocumentKindFiles& k : kinds)
         if (k.kind != 2)
-            rows.push_back({k.folder, k.extension, k.kind});
+            own.push_back(&k);
+    std::stable_sort(own.begin(), own.end(), [&](auto* a, auto* b) { return orderOf(a->kind) < orderOf(b->kind); });
+    for (const tw::DocumentKindFiles* k : own)
+        rows.push_back({k->folder, k->extension, k->kind});
     if (texts != kinds.end())
         rows.push_back({QStringLiteral("Notes"), texts->extension, 7});
     return rows;

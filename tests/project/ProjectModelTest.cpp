@@ -558,6 +558,29 @@ TEST_F(ProjectModelTest, FindOrphansBringsBackLostNotes)
     }
 }
 
+TEST_F(ProjectModelTest, FindOrphansAddsTheKindsFoldersInTheirOwnOrder)
+{
+    twtest::TempDir place;
+    ProjectModel m;
+    ASSERT_TRUE(m.CreateProject(place.file("Books") + "/", "novel.korrin"));
+    // Written in an order unlike the one they are added in.
+    const struct { const char* file; const char* title; } files[] = {
+        {"Plots/Plot00009.plb", "Plot board"},       {"Chat/Chat00009.chat", nullptr},
+        {"Wordsheets/Wordsheet00009.xbl", "Sheet"},  {"Settings/Setting00009.plc", "Harbour"},
+        {"Characters/Character00009.chr", "Mara"},   {"Images/Image00009.img", "Moodboard"},
+        {"Timelines/Timeline00009.tml", "Summer"},
+    };
+    for (const auto& f : files)
+        place.write(QStringLiteral("Books/novel/") + f.file, f.title ? titleFile(QString::fromLatin1(f.title)) : "");
+    place.write("Books/novel/Chat/Chat00009.meta", titleFile("Asking Ada"));
+    const QStringList before = titles(m);
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    m.FindOrphanFiles();
+    EXPECT_EQ(titles(m).mid(before.size()),
+              QStringList({"Lost && Found", "Summer", "Moodboard", "Mara", "Harbour", "Sheet", "Asking Ada",
+                           "Plot board"}));
+}
+
 TEST_F(ProjectModelTest, FailedWritesAddNothing)
 {
     twtest::MessageBoxRecorder boxes;
