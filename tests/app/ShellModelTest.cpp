@@ -337,11 +337,17 @@ TEST(RecentProjects, MenuShowsTheCapitalisedProjectName)
         EXPECT_EQ(recent.GetDisplayName(name, c.index, c.folder), c.ok) << c.index;
         EXPECT_EQ(name, c.name) << c.index;
     }
+    // The same project moves up; one whose name differs in letter case is another.
+    recent.Add("/home/w/saga.v2.korrin");
+    recent.WriteList();
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/home/w/saga.v2.korrin");
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "C:\\Books\\my novel.korrin");
+    EXPECT_FALSE(tw::Settings::contains("Recent File List", "File3"));
     recent.Add("/HOME/W/SAGA.V2.korrin");
     recent.WriteList();
     EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/HOME/W/SAGA.V2.korrin");
-    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "C:\\Books\\my novel.korrin");
-    EXPECT_FALSE(tw::Settings::contains("Recent File List", "File3"));
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "/home/w/saga.v2.korrin");
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File3"), "C:\\Books\\my novel.korrin");
 }
 
 // A recent list read while the settings file could not be read (at the
