@@ -58,7 +58,8 @@ QString twoPlaces(double v) { return QString::asprintf("%.2f", v); }
 
 } // namespace
 
-CAiCtxDlg::CAiCtxDlg(QWidget* parent) : QDialog(parent)
+CAiCtxDlg::CAiCtxDlg(QWidget* parent)
+    : SettingsDialog(parent, QStringLiteral("The context settings were not saved."))
 {
     setWindowTitle(QStringLiteral("Context and Interference"));
     auto* top = new QVBoxLayout(this);
@@ -360,8 +361,6 @@ void CAiCtxDlg::OnOK()
 {
     if (!m_ClonedModel.isEmpty())
         ui::messageBox(this, QStringLiteral("The new clonned Ollama modelfile will be used. Check Server Settings."));
-    if (!ReadFields())
-        return;
     accept();
 }
 

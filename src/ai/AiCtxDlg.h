@@ -1,11 +1,10 @@
 #pragma once
 // "Context and Interference": the context length a chat's requests are cut
 // to, whether and with which values temperature and top_p are sent, and the
-// clone of an Ollama model with a larger context. Edits values only; the
-// caller stores them.
-#include <QDialog>
-
+// clone of an Ollama model with a larger context. Edits values; the caller
+// gives the store its OK runs (SetStore), and reads the values after OK.
 #include "ai/AiDialogHook.h"
+#include "platform/SettingsDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +13,7 @@ class QSlider;
 
 namespace tw {
 
-class CAiCtxDlg : public QDialog {
+class CAiCtxDlg : public SettingsDialog {
     Q_OBJECT
 public:
     explicit CAiCtxDlg(QWidget* parent = nullptr);
@@ -52,6 +51,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool TakeFields() override { return ReadFields(); }
 
 private:
     QCheckBox* m_OverrideTemp = nullptr;

@@ -90,8 +90,13 @@ bool ConfirmKeyTravelOnce(QWidget* parent, const QString& url, const QString& ke
     return true;
 }
 
-CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
+CAiLLMSettings::CAiLLMSettings(QWidget* parent)
+    : SettingsDialog(parent, QStringLiteral("The server settings were not saved."), QStringLiteral("Set"))
 {
+    SetStore([this](QString* error) {
+        m_bKeySealed = true;
+        return m_Fields.Store(error, &m_bKeySealed) && (!m_StoreChoice || m_StoreChoice(error));
+    });
     setWindowTitle(QStringLiteral("LLM Settings"));
     auto* top = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -425,52 +430,50 @@ void CAiLLMSettings::OnTestConnection()
 
 void CAiLLMSettings::OnSet()
 {
+    accept();
+}
+
+bool CAiLLMSettings::TakeFields()
+{
     ReadFields();
     // The checks come first: a "Set" they refuse stores nothing, so that
     // Cancel afterwards leaves every value as it was stored.
-    const QString callerUrl = m_ResultUrl;
+    m_CallerUrl = m_ResultUrl;
     FillResult();
-    // The caller reads nothing of a refused "Set"; the next one compares with its URL again.
-    const auto refused = [this, &callerUrl] { m_ResultUrl = callerUrl; };
     LlmServerChoice choice{m_ResultUrl, m_ResultKey, m_ResultModel, m_ApiType};
     bool google = false;
-    const SetCheck check = CheckServerChoice(choice, callerUrl, &google);
+    const SetCheck check = CheckServerChoice(choice, m_CallerUrl, &google);
     if (check == SetCheck::NotBaseUrl) {
         ui::messageBox(this, BaseUrlMessage());
-        return refused();
+        StoreRefused();
+        return false;
     }
     if (google)
         ui::messageBox(this, GoogleNoticeMessage());
     if (check == SetCheck::NeedsKey) {
         ui::messageBox(this, ApiKeyMessage());
-        return refused();
+        StoreRefused();
+        return false;
     }
-    if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey))
-        return refused();
+    if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey)) {
+        StoreRefused();
+        return false;
+    }
     m_ResultUrl = StripTrailingSlashes(m_ResultUrl);
-    // A save the settings refuse keeps the dialog open with what was typed,
-    // and stores nothing: the fields of every kind and the server chosen go
-    // to the settings together, in one save.
-    QString error;
-    bool keySealed = true;
-    bool stored = false;
-    {
-        SettingsGroup group;
-        stored = m_Fields.Store(&error, &keySealed) && (!m_StoreChoice || m_StoreChoice(&error)) &&
-                 group.store(&error);
-    }
-    if (!stored) {
-        ui::messageBox(this,
-                       QStringLiteral("The server settings were not saved.\r\n%1\r\n\r\nWhat you entered stays in "
-                                      "this window: press Set again once the settings can be saved.")
-                           .arg(error),
-                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
-        return refused();
-    }
-    if (!keySealed)
+    return true;
+}
+
+void CAiLLMSettings::StoreRefused()
+{
+    // The caller reads nothing of a refused "Set"; the next one compares with its URL again.
+    m_ResultUrl = m_CallerUrl;
+}
+
+void CAiLLMSettings::Stored()
+{
+    if (!m_bKeySealed)
         ui::messageBox(this, QStringLiteral("The API key could not be stored safely and was not saved."),
                        QString(), ui::MB_OK | ui::MB_ICONWARNING);
-    accept();
 }
 
 void CAiLLMSettings::OnHowTo()

@@ -6,11 +6,11 @@
 // a few seconds each).
 #include <functional>
 
-#include <QDialog>
 #include <QStringList>
 
 #include "ai/AiDialogHook.h"
 #include "ai/AiSettings.h"
+#include "platform/SettingsDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -28,7 +28,7 @@ bool ConfirmKeyTravel(QWidget* parent, const QString& url, const QString& key);
 // the key go to, and takes url when the user allows it.
 bool ConfirmKeyTravelOnce(QWidget* parent, const QString& url, const QString& key, QString& accepted);
 
-class CAiLLMSettings : public QDialog {
+class CAiLLMSettings : public SettingsDialog {
     Q_OBJECT
 public:
     explicit CAiLLMSettings(QWidget* parent = nullptr);
@@ -55,6 +55,8 @@ public:
     void OnClearFilter();
     void OnSelectModel();
     void OnTestConnection();
+    // "Set": the dialog's OK (accept()). The checks come first; the fields
+    // of every kind and the server chosen are stored together, in one save.
     void OnSet();
     void OnHowTo();
     void OnCmd();
@@ -73,6 +75,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool TakeFields() override;
+    void StoreRefused() override;
+    void Stored() override;
     void FillResult();
 
     QRadioButton* m_Kinds[4] = {};
@@ -94,6 +99,8 @@ private:
     bool m_bInitialised = false;
     DialogFields m_Shown;
     bool m_bShowing = false;
+    QString m_CallerUrl;   // the caller's server when "Set" was pressed
+    bool m_bKeySealed = true;
 };
 
 } // namespace tw

@@ -279,6 +279,10 @@ void CAiView::OnCtxSettings()
         const int colon = m_Doc.m_Model.lastIndexOf(u':');
         dlg.m_CurrentOllamaModel = colon < 0 ? m_Doc.m_Model : m_Doc.m_Model.left(colon);
     }
+    // The context length a new chat starts with.
+    dlg.SetStore([&dlg](QString* error) {
+        return Settings::setInt(kAiSection, QStringLiteral("MaxTokens"), dlg.m_ContextLength, error);
+    });
     if (dlg.RunModal() != QDialog::Accepted)
         return;
     m_Doc.ChangeSettings([&] {
@@ -290,7 +294,6 @@ void CAiView::OnCtxSettings()
         if (!dlg.m_ClonedModel.isEmpty() && m_Doc.m_ApiType == kApiOllama)
             m_Doc.m_Model = dlg.m_ClonedModel;
     });
-    Settings::setInt(kAiSection, QStringLiteral("MaxTokens"), m_Doc.m_ContextLength);
 }
 
 bool CAiView::SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks)

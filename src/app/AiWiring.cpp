@@ -87,14 +87,23 @@ bool globalContextSettings(QWidget* parent, ContextSettings& c)
     dlg.m_bOverrideTemperature = c.overrideTemperature ? 1 : 0;
     dlg.m_bOverrideTopP = c.overrideTopP ? 1 : 0;
     dlg.m_CurrentOllamaModel = c.cloneBaseModel;
+    const auto take = [&dlg](ContextSettings& out) {
+        out.maxTokens = dlg.m_ContextLength;
+        out.temperature = dlg.m_Temperature;
+        out.topP = dlg.m_TopP;
+        out.overrideTemperature = dlg.m_bOverrideTemperature != 0;
+        out.overrideTopP = dlg.m_bOverrideTopP != 0;
+        out.clonedModel = dlg.m_ClonedModel;
+    };
+    if (c.store)
+        dlg.SetStore([&c, &take](QString* error) {
+            ContextSettings chosen = c;
+            take(chosen);
+            return c.store(chosen, error);
+        });
     if (dlg.RunModal() != QDialog::Accepted)
         return false;
-    c.maxTokens = dlg.m_ContextLength;
-    c.temperature = dlg.m_Temperature;
-    c.topP = dlg.m_TopP;
-    c.overrideTemperature = dlg.m_bOverrideTemperature != 0;
-    c.overrideTopP = dlg.m_bOverrideTopP != 0;
-    c.clonedModel = dlg.m_ClonedModel;
+    take(c);
     return true;
 }
 

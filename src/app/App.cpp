@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
@@ -30,6 +31,7 @@
 #include "core/UserDiffData.h"
 #include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
+#include "platform/FileIO.h"
 #include "platform/PostEvent.h"
 #include "platform/UnreadFiles.h"
 #include "project/ProjectFiles.h"
@@ -341,7 +343,8 @@ bool CQuorvelWriterApp::KnownProjectsMaySaveOver(const QString& path)
             KeepDamagedKnownProjectsAside(path);
         }
         for (const QString& project : onDisk)
-            if (!m_KnownProjects.contains(project, Qt::CaseInsensitive))
+            if (std::none_of(m_KnownProjects.cbegin(), m_KnownProjects.cend(),
+                             [&](const QString& known) { return tw::sameFileOnDisk(known, project); }))
                 m_KnownProjects << project;
         m_bKnownProjectsUnread = false;
     }

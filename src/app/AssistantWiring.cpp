@@ -110,16 +110,23 @@ int selectAssistant(QWidget* parent, QString& file, QString& picture)
     return dlg.m_bCreateRequested ? 2 : 0;
 }
 
-bool predictSettings(QWidget* parent, int& phraseLengthIndex, int& randomise)
+bool predictSettings(QWidget* parent, PredictSettings& p)
 {
     CPredictSettDlg dlg(parent);
-    dlg.m_PhraseLength = phraseLengthIndex;
-    dlg.m_Randomize = randomise;
+    dlg.m_PhraseLength = p.phraseLengthIndex;
+    dlg.m_Randomize = p.randomise;
     dlg.ShowValues();
+    if (p.store)
+        dlg.SetStore([&dlg, &p](QString* error) {
+            PredictSettings chosen = p;
+            chosen.phraseLengthIndex = dlg.m_PhraseLength;
+            chosen.randomise = dlg.m_Randomize;
+            return p.store(chosen, error);
+        });
     if (assistants::runModal(dlg) != QDialog::Accepted)
         return false;
-    phraseLengthIndex = dlg.m_PhraseLength;
-    randomise = dlg.m_Randomize;
+    p.phraseLengthIndex = dlg.m_PhraseLength;
+    p.randomise = dlg.m_Randomize;
     return true;
 }
 

@@ -13,7 +13,8 @@ namespace {
 std::function<bool(CGlobalDg&)> s_hook;
 }
 
-CGlobalDg::CGlobalDg(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this))
+CGlobalDg::CGlobalDg(QWidget* parent)
+    : tw::SettingsDialog(parent, QStringLiteral("The font enlargement was not saved.")), m_edit(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Global Settings"));
     auto* grid = new QGridLayout(this);
@@ -49,12 +50,6 @@ bool CGlobalDg::DoDataExchange()
     }
     m_nPercent = value;
     return true;
-}
-
-void CGlobalDg::accept()
-{
-    if (DoDataExchange())
-        QDialog::accept();
 }
 
 void CGlobalDg::reject()

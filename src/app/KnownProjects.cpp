@@ -69,7 +69,7 @@ bool AddAtHead(QStringList& list, const QString& path)
     if (path.isEmpty())
         return false;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].compare(path, Qt::CaseInsensitive) == 0) {
+        if (tw::sameFileOnDisk(list[i], path)) {
             list.removeAt(i);
             break;
         }

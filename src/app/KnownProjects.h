@@ -25,7 +25,8 @@ bool Load(const QString& path, QStringList& list);
 // and error holds the reason.
 bool Save(const QString& path, const QStringList& list, QString* error = nullptr);
 
-// Puts path at index 0, removing the first entry equal to it ignoring case.
+// Puts path at index 0, removing the first entry that names the same file
+// (tw::sameFileOnDisk: "sea" beside "Sea" is another project).
 // An empty path changes nothing (returns false).
 bool AddAtHead(QStringList& list, const QString& path);
 
@@ -44,7 +45,7 @@ public:
     // A list read while the settings could not be read holds only what was
     // added since: it is put on top of the list the settings hold now.
     void WriteList();
-    // Puts the path first (an entry equal to it ignoring case moves up).
+    // Puts the path first (an entry naming the same file moves up).
     void Add(const QString& path);
     void Remove(int index);
     int GetSize() const { return static_cast<int>(m_entries.size()); }

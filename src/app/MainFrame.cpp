@@ -1129,16 +1129,17 @@ void CMainFrame::OnMonkeySettings()
     if (!dlg)
         return;
     RefreshSettings();
-    int choice = m_nPredictWords - 1;
-    int randomise = m_nPredictRand;
-    if (!dlg(this, choice, randomise))
+    PredictSettings p;
+    p.phraseLengthIndex = m_nPredictWords - 1;
+    p.randomise = m_nPredictRand;
+    p.store = [this](const PredictSettings& chosen, QString* error) {
+        return m_SettingsShown.setInt(kSettings, QStringLiteral("PredictWords"), chosen.phraseLengthIndex + 1, error) &&
+               m_SettingsShown.setInt(kSettings, QStringLiteral("PredictRand"), chosen.randomise, error);
+    };
+    if (!dlg(this, p))
         return;
-    m_nPredictWords = choice + 1;
-    m_nPredictRand = randomise;
-    tw::SettingsGroup prediction;
-    m_SettingsShown.setInt(kSettings, QStringLiteral("PredictWords"), m_nPredictWords);
-    m_SettingsShown.setInt(kSettings, QStringLiteral("PredictRand"), m_nPredictRand);
-    prediction.store();
+    m_nPredictWords = p.phraseLengthIndex + 1;
+    m_nPredictRand = p.randomise;
 }
 
 void CMainFrame::OnGlobalSettings()
@@ -1146,10 +1147,13 @@ void CMainFrame::OnGlobalSettings()
     RefreshSettings();
     CGlobalDg dlg(this);
     dlg.SetPercent(g_nGlobFontSize);
+    dlg.SetStore([this, &dlg](QString* error) {
+        return m_SettingsShown.setInt(kSettings, QStringLiteral("GlobFontSize"), tw::clampGlobFontSize(dlg.Percent()),
+                                      error);
+    });
     if (!CGlobalDg::Run(dlg))
         return;
     g_nGlobFontSize = tw::clampGlobFontSize(dlg.Percent());
-    m_SettingsShown.setInt(kSettings, QStringLiteral("GlobFontSize"), g_nGlobFontSize);
     tw::ui::messageBox(this, QStringLiteral("You need to restart the application for the changes to appear."),
                        QString(), tw::ui::MB_OK);
 }
@@ -1260,6 +1264,9 @@ void CMainFrame::OnContextSettings()
         const int colon = m_strModel.lastIndexOf(QLatin1Char(':'));
         c.cloneBaseModel = colon < 0 ? m_strModel : m_strModel.left(colon);
     }
+    c.store = [this](const ContextSettings& chosen, QString* error) {
+        return m_SettingsShown.setInt(kSettings, QStringLiteral("GLBMaxTokens"), chosen.maxTokens, error);
+    };
     if (!dlg(this, c))
         return;
     m_nMaxTokens = c.maxTokens;
@@ -1267,7 +1274,6 @@ void CMainFrame::OnContextSettings()
     m_dTopP = c.topP;
     m_bOverrideTemperature = c.overrideTemperature;
     m_bOverrideTopP = c.overrideTopP;
-    m_SettingsShown.setInt(kSettings, QStringLiteral("GLBMaxTokens"), m_nMaxTokens);
     if (m_nApiType == 1 && !c.clonedModel.isEmpty())
         m_strModel = c.clonedModel;
 }

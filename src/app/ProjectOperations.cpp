@@ -28,6 +28,7 @@
 #include "navigation/ProjectOpenCreateDlg.h"
 #include "navigation/ProjectTitleDlg.h"
 #include "navigation/TabColors.h"
+#include "platform/FileIO.h"
 #include "project/ProjectLock.h"
 #include "platform/UiHooks.h"
 #include "project/DocumentWrites.h"
@@ -38,10 +39,7 @@ namespace {
 
 bool samePath(const QString& a, const QString& b)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()).compare(QDir::cleanPath(QFileInfo(b).absoluteFilePath()),
-                                                                   Qt::CaseInsensitive) == 0;
+    return tw::sameFileOnDisk(a, b);   // "sea" beside "Sea" is another project, with a lock of its own
 }
 
 } // namespace

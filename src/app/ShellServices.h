@@ -66,6 +66,16 @@ struct ContextSettings {
     double temperature = 1.0, topP = 1.0;
     QString cloneBaseModel;       // the base model offered for cloning (Ollama), else ""
     QString clonedModel;          // out: the name of a model the dialog cloned, else ""
+    // The caller's store of the values chosen, run by the dialog's OK before
+    // it closes: false with the reason in *error keeps the dialog open.
+    std::function<bool(const ContextSettings& chosen, QString* error)> store;
+};
+// The phrase prediction's settings (the "Vadore Settings" dialog).
+struct PredictSettings {
+    int phraseLengthIndex = 1;    // 0 short, 1 medium, 2 long
+    int randomise = 1;
+    // As ContextSettings::store.
+    std::function<bool(const PredictSettings& chosen, QString* error)> store;
 };
 
 // What an opener asks of the deep-dive synonym dialog.
@@ -109,8 +119,9 @@ struct Services {
     // Document views: makes the view of a document kind for a file (nullptr: the kind is not available).
     std::function<QWidget*(int kind, const QString& path, QWidget* parent)> createView;
 
-    // Settings dialogs of other subsystems; each returns true on OK.
-    std::function<bool(QWidget*, int& phraseLengthIndex, int& randomise)> predictSettings;
+    // Settings dialogs of other subsystems; each returns true on OK, once its
+    // OK stored the values through the caller's store.
+    std::function<bool(QWidget*, PredictSettings&)> predictSettings;
     std::function<bool(QWidget*, ServerSettings&)> serverSettings;
     std::function<bool(QWidget*, ContextSettings&)> contextSettings;
     // The global AI prompt templates, kept by the AI module (read at their first use).

@@ -14,7 +14,7 @@
 #include "controls/Statics.h"
 
 CPredictSettDlg::CPredictSettDlg(QWidget* parent)
-    : QDialog(parent), m_lengths(new QButtonGroup(this)), m_randomize(new QCheckBox(QStringLiteral("Randomize just a little"), this)),
+    : tw::SettingsDialog(parent, QStringLiteral("The prediction settings were not saved.")), m_lengths(new QButtonGroup(this)), m_randomize(new QCheckBox(QStringLiteral("Randomize just a little"), this)),
       m_help(new tw::CHelpStatic(this)), m_picture(new CPNGImageWnd(this))
 {
     setWindowTitle(QStringLiteral("Vadore Predicting Words"));
@@ -72,9 +72,9 @@ void CPredictSettDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void CPredictSettDlg::accept()
+bool CPredictSettDlg::TakeFields()
 {
     m_PhraseLength = std::max(0, m_lengths->checkedId());
     m_Randomize = m_randomize->isChecked() ? 1 : 0;
-    QDialog::accept();
+    return true;
 }

@@ -1,14 +1,15 @@
 #pragma once
 // "Vadore Predicting Words": how long a phrase the word prediction types and
-// whether it picks among the frequent phrases at random.
-#include <QDialog>
+// whether it picks among the frequent phrases at random. Its OK runs the
+// store the opener gives it (SetStore).
+#include "platform/SettingsDialog.h"
 
 class QButtonGroup;
 class QCheckBox;
 class CPNGImageWnd;
 namespace tw { class CHelpStatic; }
 
-class CPredictSettDlg : public QDialog {
+class CPredictSettDlg : public tw::SettingsDialog {
     Q_OBJECT
 public:
     explicit CPredictSettDlg(QWidget* parent = nullptr);
@@ -18,7 +19,6 @@ public:
 
     // Fills the controls from the members (a length outside 0..2 shows "Short").
     void ShowValues();
-    void accept() override;
 
     QButtonGroup* lengthGroup() const { return m_lengths; }
     QCheckBox* randomizeBox() const { return m_randomize; }
@@ -27,6 +27,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool TakeFields() override;
 
 private:
     QButtonGroup* m_lengths;

@@ -11,7 +11,7 @@
 #include "platform/UiHooks.h"
 
 CReadingLevelDlg::CReadingLevelDlg(QWidget* parent)
-    : QDialog(parent), m_level(new QLabel(QStringLiteral("Current Sentence reading level:"), this)),
+    : tw::SettingsDialog(parent, QStringLiteral("The reading level thresholds were not saved.")), m_level(new QLabel(QStringLiteral("Current Sentence reading level:"), this)),
       m_sentence(new tw::CHelpStatic(this)), m_hard(new QLineEdit(this)), m_veryHard(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Reading Level Threshold"));
@@ -85,12 +85,6 @@ bool CReadingLevelDlg::DoDataExchange()
     m_HardThreshold = m_hard->text().trimmed().toInt();
     m_VeryHardThreshold = m_veryHard->text().trimmed().toInt();
     return true;
-}
-
-void CReadingLevelDlg::accept()
-{
-    if (DoDataExchange())
-        QDialog::accept();
 }
 
 void CReadingLevelDlg::reject()

@@ -1,17 +1,17 @@
 #pragma once
 // "Reading Level Threshold": the reading level of the sentence at the caret and
 // the two levels at which the manuscript marks a sentence hard (yellow) or very
-// hard (red). The opener fills the members and reads the thresholds back on OK.
-// Cancel, Escape and the close box ask before thresholds typed in it go.
-#include <QDialog>
-
+// hard (red). The opener fills the members, gives the store OK runs
+// (SetStore) and reads the thresholds back on OK. Cancel, Escape and the close
+// box ask before thresholds typed in it go.
 #include "platform/DialogFields.h"
+#include "platform/SettingsDialog.h"
 
 class QLabel;
 class QLineEdit;
 namespace tw { class CHelpStatic; }
 
-class CReadingLevelDlg : public QDialog {
+class CReadingLevelDlg : public tw::SettingsDialog {
     Q_OBJECT
 public:
     explicit CReadingLevelDlg(QWidget* parent = nullptr);
@@ -26,7 +26,6 @@ public:
     // Takes the edits into the thresholds; false (with a message, the dialog
     // staying open) when one is not a whole number.
     bool DoDataExchange();
-    void accept() override;
     void reject() override;
 
     QLineEdit* hardEdit() const { return m_hard; }
@@ -35,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool TakeFields() override { return DoDataExchange(); }
 
 private:
     QLabel* m_level;

@@ -436,13 +436,18 @@ void DictCrawler::ApplySettings(const FetchSettings& s)
     m.m_LookupAn = s.antonyms;
     m.m_LookupSkipCapitals = s.skipCapitalised;
     m.m_FetchPause = s.pauseMs;
-    StoreFetchSettings(s, m.m_SettingsShown);
+}
+
+bool DictCrawler::StoreSettings(const FetchSettings& s, QString* error)
+{
+    return StoreFetchSettings(s, m.m_SettingsShown, error);
 }
 
 void DictCrawler::OnLookupSettings()
 {
     FetchSettings s = CurrentSettings();
-    if (editSettings && editSettings(s))
+    if (editSettings &&
+        editSettings(s, [this](const FetchSettings& chosen, QString* error) { return StoreSettings(chosen, error); }))
         ApplySettings(s);
 }
 

@@ -79,13 +79,17 @@ public:
     static int LookupButtonCount();
     // Runs the command of a look-up code; refused while a crawl or batch runs.
     void OnLookupMenu(int code);
-    // The editor's look-up options, and taking them back (stored: also written
-    // to the "Settings" section).
+    // The editor's look-up options, and taking them back.
     FetchSettings CurrentSettings() const;
     void ApplySettings(const FetchSettings& s);
-    // Asks for the options (the window layer shows the settings dialog; false
-    // on Cancel). Without it "Settings" does nothing.
-    std::function<bool(FetchSettings&)> editSettings;
+    // Writes the stored ones of the options to the "Settings" section (only
+    // those that changed), all in one save; false with the reason in *error.
+    bool StoreSettings(const FetchSettings& s, QString* error);
+    // Asks for the options (the window layer shows the settings dialog, whose
+    // OK runs store over what it took; false on Cancel). Without it "Settings"
+    // does nothing.
+    using SettingsStore = std::function<bool(const FetchSettings& chosen, QString* error)>;
+    std::function<bool(FetchSettings&, const SettingsStore& store)> editSettings;
     void OnLookupSettings();
 
     // Says (status line and a message) that a look-up failed and why.

@@ -120,10 +120,12 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
         return CDictionaryChooserDlg::choose(choice, this);
     };
     setAcceptDrops(true);   // a dropped picture file goes to the shown head word
-    m_crawler.editSettings = [this](FetchSettings& settings) {
+    m_crawler.editSettings = [this](FetchSettings& settings, const dicted::DictCrawler::SettingsStore& store) {
         CFetchSettingsDlg dlg(settings, this);
         dlg.OfferToEmptyNoSearchList(m_crawler.NoSearchCount(),
                                      [this](QString* error) { return m_crawler.EmptyNoSearchList(error); });
+        if (store)
+            dlg.SetStore([&dlg, &store](QString* error) { return store(dlg.settings(), error); });
         if (dlg.exec() != QDialog::Accepted)
             return false;
         settings = dlg.settings();

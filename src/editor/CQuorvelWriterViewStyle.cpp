@@ -279,14 +279,16 @@ void CQuorvelWriterView::OnReadabilitySettings()
     }
     dlg.m_HardThreshold = m_ReadHard;
     dlg.m_VeryHardThreshold = m_ReadVHard;
+    dlg.SetStore([this, &dlg](QString* error) {
+        return m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"),
+                                           dlg.m_HardThreshold, error) &&
+               m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"),
+                                           dlg.m_VeryHardThreshold, error);
+    });
     if (assistants::runModal(dlg) != QDialog::Accepted)
         return;
     m_ReadHard = dlg.m_HardThreshold;
     m_ReadVHard = dlg.m_VeryHardThreshold;
-    tw::SettingsGroup levels;
-    m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), m_ReadHard);
-    m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), m_ReadVHard);
-    levels.store();
     if (m_HighlightMode == 7) {
         ScheduleRehighlight();
         m_Doc.SetModifiedFlag(true);

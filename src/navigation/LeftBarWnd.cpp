@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "navigation/FolderQuestions.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "navigation/NavigationPictures.h"
 #include "navigation/ProjectHost.h"
@@ -237,13 +238,8 @@ void CLeftBarWnd::OnDeleteFolder()
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
-    QString title = m_tree->GetItemTitle(selected);
-    title.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    const int answer = tw::ui::messageBox(
-        this,
-        QStringLiteral("Remove folder: ") + title +
-            QStringLiteral("?\r\n\r\nAll items inside the folder will be moved into the previous folder."),
-        QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2);
+    const int answer = tw::ui::messageBox(this, DeleteFolderQuestion(model->m_Items, index), QString(),
+                                          tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2);
     if (answer != tw::ui::IDYES)
         return;
     // The rows point at the record: empty them before it goes.
@@ -290,14 +286,9 @@ void CLeftBarWnd::OnShredBin()
         return;
     QStringList paths;
     model->m_Items.CollectBinPaths(paths);
-    const int n = int(paths.size());
-    if (n == 0)
+    const QString question = ShredBinQuestion(model->m_Items);
+    if (paths.isEmpty() || question.isEmpty())
         return;
-    const QString question = (n <= 1 ? QStringLiteral("Permanently destroy %1 item in the BIN?")
-                                     : QStringLiteral("Permanently destroy %1 items in the BIN?"))
-                                 .arg(n) +
-                             QStringLiteral("\r\n\r\n This operation cannot be undone. Once the files are shreded, "
-                                            "they are gone...");
     if (tw::ui::messageBox(this, question, QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
     projectHost()->ShredBinItems(paths);

@@ -8,6 +8,7 @@
 #include "navigation/ProjectDlg.h"
 #include "navigation/ProjectStart.h"
 #include "navigation/ProjectWnd.h"
+#include "platform/FileIO.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
@@ -67,8 +68,9 @@ void CProjectOpenCreateDlg::FillProjectTiles()
     if (m_ProjectList) {
         if (m_ProjectList->size() > 1)
             RemoveDuplicateProjects(*m_ProjectList);
-        for (const QString& path : *m_ProjectList)
-            m_ProjectWnd->AddTile(ProjectTileTitle(path), path);
+        const QStringList titles = ProjectTileTitles(*m_ProjectList);
+        for (qsizetype i = 0; i < m_ProjectList->size(); ++i)
+            m_ProjectWnd->AddTile(titles[i], (*m_ProjectList)[i]);
     }
     m_ProjectWnd->m_Selection = 0;
     m_ChosenPath = m_ProjectWnd->GetSelectedPath();
@@ -98,7 +100,7 @@ void CProjectOpenCreateDlg::OnTileNotify(int wparam)
         if (answer != tw::ui::IDYES || !m_ProjectList)
             return;
         for (int i = 0; i < m_ProjectList->size(); ++i) {
-            if ((*m_ProjectList)[i].compare(path, Qt::CaseInsensitive) == 0) {
+            if (tw::sameFileOnDisk((*m_ProjectList)[i], path)) {
                 m_ProjectList->removeAt(i);
                 m_ListChanged = 1;
                 break;
@@ -140,7 +142,7 @@ void CProjectOpenCreateDlg::OnOK()
                 QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2);
             if (answer == tw::ui::IDYES && m_ProjectList) {
                 for (int i = 0; i < m_ProjectList->size(); ++i) {
-                    if ((*m_ProjectList)[i].compare(m_ChosenPath, Qt::CaseInsensitive) == 0) {
+                    if (tw::sameFileOnDisk((*m_ProjectList)[i], m_ChosenPath)) {
                         m_ProjectList->removeAt(i);
                         break;
                     }

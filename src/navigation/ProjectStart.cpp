@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "core/UserDiffData.h"
+#include "platform/FileIO.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectFolder.h"
 
@@ -48,21 +49,45 @@ void RemoveDuplicateProjects(QStringList& list)
 {
     QStringList kept;
     for (const QString& entry : list) {
-        const bool seen = std::any_of(kept.begin(), kept.end(),
-                                      [&](const QString& k) { return k.compare(entry, Qt::CaseInsensitive) == 0; });
+        const bool seen =
+            std::any_of(kept.begin(), kept.end(), [&](const QString& k) { return tw::sameFileOnDisk(k, entry); });
         if (!seen)
             kept.append(entry);
     }
     list = kept;
 }
 
-QString ProjectTileTitle(const QString& path)
+namespace {
+
+// A project file's name without its extension.
+QString projectName(const QString& path)
 {
     QString name = lastPart(path);
     const int dot = name.lastIndexOf(u'.');
     if (dot >= 0)
         name.truncate(dot);
-    return CapitalizeFirstLetter(name);
+    return name;
+}
+
+} // namespace
+
+QString ProjectTileTitle(const QString& path)
+{
+    return CapitalizeFirstLetter(projectName(path));
+}
+
+QStringList ProjectTileTitles(const QStringList& list)
+{
+    QStringList titles;
+    for (const QString& path : list)
+        titles << ProjectTileTitle(path);
+    for (qsizetype i = 0; i < list.size(); ++i)
+        for (qsizetype j = 0; j < list.size(); ++j)
+            if (j != i && ProjectTileTitle(list[j]) == titles[i] && projectName(list[j]) != projectName(list[i])) {
+                titles[i] = projectName(list[i]);
+                break;
+            }
+    return titles;
 }
 
 void CopyProjectFolder(const QString& source, const QString& destination, int& depth)

@@ -10,11 +10,16 @@
 // told (no access to a parent folder).
 int GetPathType(const QString& path);
 
-// Keeps the first of entries equal ignoring case, in their order.
+// Keeps the first of entries naming the same file (tw::sameFileOnDisk), in
+// their order: "sea" beside "Sea" are two projects.
 void RemoveDuplicateProjects(QStringList& list);
 
 // A tile's title: the file name without its extension, first letter upper case.
 QString ProjectTileTitle(const QString& path);
+// The titles of the tiles of list, in its order: each as ProjectTileTitle
+// gives it, unless that would show two names the disk tells apart ("sea"
+// beside "Sea") as one: those keep their letters as they are.
+QStringList ProjectTileTitles(const QStringList& list);
 
 // Copies the files of source into destination (both folders), descending into
 // subfolders while depth is above 0 (3 copies three levels below source).

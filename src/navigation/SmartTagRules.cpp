@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "items/TraitsItemList.h"
 #include "navigation/DocumentLists.h"
@@ -101,7 +102,8 @@ bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const T
 bool SameTagContents(const TraitsItem& a, const TraitsItem& b)
 {
     const bool plain = a.linkId == 0 && b.linkId == 0;
-    return a.note == b.note && a.extra1 == b.extra1 && a.extra2 == b.extra2 && (!plain || a.color == b.color);
+    return a.linkId == b.linkId && a.note == b.note && a.extra1 == b.extra1 && a.extra2 == b.extra2 &&
+           (!plain || a.color == b.color);
 }
 
 namespace {
@@ -117,6 +119,22 @@ const TraitsItem* findTag(const std::vector<TraitsItem>& tags, const QString& na
     return at == tags.end() ? nullptr : &*at;
 }
 
+// A name without the number a merge gave it: "Anna (2)" is "Anna".
+QString baseTagName(const QString& name)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\S)\\s+\\(\\d+\\)$"));
+    const QString trimmed = name.trimmed();
+    const QRegularExpressionMatch m = numbered.match(trimmed);
+    return m.hasMatch() ? m.captured(1) : trimmed;
+}
+
+// One tag under two names: the same contents, and names that differ only
+// in the number a merge gave one of them.
+bool sameTagUnderAnotherName(const TraitsItem& a, const TraitsItem& b)
+{
+    return baseTagName(a.text) == baseTagName(b.text) && SameTagContents(a, b);
+}
+
 } // namespace
 
 void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& shown, const TraitsItemList& read,
@@ -130,34 +148,61 @@ void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& sho
     };
     std::vector<TraitsItem> merged;
     std::vector<const TraitsItem*> placed;
+    const auto isPlaced = [&](const TraitsItem* tag) { return std::find(placed.begin(), placed.end(), tag) != placed.end(); };
+    // The writer's own tag that holds the file's under another name (one a
+    // merge before this one kept beside the writer's): nullptr when none.
+    const auto heldElsewhere = [&](const TraitsItem& file) -> const TraitsItem* {
+        for (const TraitsItem& mine : writers)
+            if (!sameTagName(mine.text, file.text) && own(mine) && sameTagUnderAnotherName(mine, file))
+                return &mine;
+        return nullptr;
+    };
     QStringList renamed;
     for (const TraitsItem& file : read.items) {
         // Taken away by the writer from what was shown.
         if (findTag(shown, file.text) && !findTag(writers, file.text))
             continue;
         const TraitsItem* mine = findTag(writers, file.text);
-        if (!mine || !own(*mine) || SameTagContents(*mine, file)) {
+        const bool conflict = mine && own(*mine) && !SameTagContents(*mine, file);
+        if (!conflict) {
+            const TraitsItem* elsewhere = mine && own(*mine) ? nullptr : heldElsewhere(file);
+            if (elsewhere) {
+                // Identical contents are one tag: the writer's, where the file has it.
+                if (!isPlaced(elsewhere)) {
+                    merged.push_back(*elsewhere);
+                    placed.push_back(elsewhere);
+                }
+                continue;
+            }
             merged.push_back(mine && own(*mine) ? *mine : file);
             if (mine)
                 placed.push_back(mine);
             continue;
         }
-        // Two of one name: the writer's keeps it, the file's takes a free one.
+        // Two of one name: the writer's keeps it, the file's takes a free one,
+        // unless the writer holds it already under another.
         merged.push_back(*mine);
         placed.push_back(mine);
+        if (const TraitsItem* elsewhere = heldElsewhere(file)) {
+            if (!isPlaced(elsewhere)) {
+                merged.push_back(*elsewhere);
+                placed.push_back(elsewhere);
+            }
+            continue;
+        }
         TraitsItem kept = file;
-        const QString base = file.text.trimmed();
+        const QString base = baseTagName(file.text);
         for (int n = 2;; ++n) {
             kept.text = QStringLiteral("%1 (%2)").arg(base).arg(n);
             if (!findTag(merged, kept.text) && !findTag(writers, kept.text) && !findTag(read.items, kept.text))
                 break;
         }
-        renamed << QStringLiteral("\"%1\", the side file's \"%2\"").arg(kept.text, base);
+        renamed << QStringLiteral("\"%1\", the side file's \"%2\"").arg(kept.text, file.text.trimmed());
         merged.push_back(kept);
     }
     // Added by the writer; shown tags left as they were are stand-ins.
     for (const TraitsItem& mine : writers)
-        if (own(mine) && std::find(placed.begin(), placed.end(), &mine) == placed.end())
+        if (own(mine) && !isPlaced(&mine))
             merged.push_back(mine);
     tags.RemoveAll();
     for (const TraitsItem& tag : merged)
@@ -166,9 +211,9 @@ void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& sho
     if (!renamed.isEmpty())
         tw::ui::notice(parent,
                        QStringLiteral("The side file could be read again:\n%1\n\nIt holds smart tags named as "
-                                      "ones added while it could not be read, with another action or text. Both "
-                                      "are kept: the ones added keep their names, and the side file's are now "
-                                      "named:\n%2")
+                                      "ones added while it could not be read, with another linked document, action "
+                                      "or text. Both are kept: the ones added keep their names, and the side file's "
+                                      "are now named:\n%2")
                            .arg(QDir::toNativeSeparators(metaPath), renamed.join(QStringLiteral("\n"))),
                        tw::ui::MB_ICONINFORMATION);
 }

@@ -66,13 +66,13 @@ void SaveTimeColors(TraitsItemList& palette);
 
 // Whether tag may go into list where it would replace the tag of the same
 // name (TraitsItemList::SetOrAddItem): true when there is none, or when it
-// holds what the writer set for it as tag does (the action, the trigger, the
-// parameter, and the colour of a tag linked to nothing: a linked tag's colour
-// follows its document). Else the writer is asked over parent, "Keep it" (No)
-// the default, and true only for "Replace it".
+// holds what the writer set for it as tag does (SameTagContents). Else the
+// writer is asked over parent, "Keep it" (No) the default, and true only for
+// "Replace it".
 bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const TraitsItem& tag);
-// Whether two tags of one name hold the same: the action, the trigger, the
-// parameter, and the colour of a tag linked to nothing.
+// Whether two tags of one name hold the same: the document they link to (none
+// for both), the action, the trigger, the parameter, and the colour of a tag
+// linked to nothing (a linked tag's colour follows its document).
 bool SameTagContents(const TraitsItem& a, const TraitsItem& b);
 
 // The smart tags of a side file that reads whole at last, after its document
@@ -81,10 +81,14 @@ bool SameTagContents(const TraitsItem& a, const TraitsItem& b);
 // taken away from what was shown goes, one added or set (a tag not shown as
 // it is) stays; every other tag of the file stays as the file has it, in its
 // order. Where the file holds a tag of the name of one the writer added or
-// set, with other contents, neither is lost: the writer's keeps the name, the
-// file's is kept beside it under a free one ("Anna (2)"), and one notice over
-// parent says so, naming the side file at metaPath. tags then holds the merge,
-// modified. Names are compared as TakenTagName compares them.
+// set, with other contents (another linked document too), neither is lost:
+// the writer's keeps the name, the file's is kept beside it under a free one
+// ("Anna (2)"; a name a merge numbered before gets a new number, not a second
+// one), and one notice over parent says so, naming the side file at metaPath.
+// Identical contents are one tag: a file's tag the writer holds already under
+// a name a merge numbered is not kept twice, so a second merge of the same
+// file changes nothing. tags then holds the merge, modified. Names are
+// compared as TakenTagName compares them.
 void MergeTagsReadAgain(TraitsItemList& tags, const std::vector<TraitsItem>& shown, const TraitsItemList& read,
                         const QString& metaPath, QWidget* parent);
 

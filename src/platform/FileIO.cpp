@@ -108,6 +108,17 @@ bool isReadOnlyFile(const QString& path)
     return !(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable();
 }
 
+bool sameFileOnDisk(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+        return true;
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 namespace {
 
 // The temporary copy of "name" is ".name.tw-save-XXXXXX" in the same folder.

@@ -50,4 +50,10 @@ bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const 
 // does not exist is not read-only. A link answers for its target.
 bool isReadOnlyFile(const QString& path);
 
+// Whether two paths name one file: the same path (made absolute and clean,
+// letter case counting, as the disk counts it), or two spellings the disk
+// gives one file for (a link, or a disk that ignores letter case). "Sea" and
+// "sea" side by side are two.
+bool sameFileOnDisk(const QString& a, const QString& b);
+
 } // namespace tw

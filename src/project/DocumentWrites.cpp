@@ -1,7 +1,7 @@
 #include "project/DocumentWrites.h"
 
-#include <QDir>
 
+#include "platform/FileIO.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -50,9 +50,7 @@ DocumentWrites::CloseWatch::~CloseWatch()
 
 bool DocumentWrites::SamePath(const QString& a, const QString& b)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+    return sameFileOnDisk(a, b);   // "Sea/..." and "sea/..." side by side are two files
 }
 
 } // namespace tw

@@ -19,7 +19,7 @@ public:
     static void NoteSaved(const QString& path);
     // Called by a document whose own file could not be written (the old file is whole).
     static void NoteFailed(const QString& path, const QString& reason);
-    // Whether two paths name the same file (cleaned, letter case ignored).
+    // Whether two paths name the same file (tw::sameFileOnDisk).
     static bool SamePath(const QString& a, const QString& b);
     // Tells the user that a document's own file could not be written. While a
     // close of that document watches its save (CloseWatch), the close's own

@@ -37,6 +37,10 @@ public:
     ProjectItemArray(const ProjectItemArray&) = delete;
     ProjectItemArray& operator=(const ProjectItemArray&) = delete;
 
+    // The kind of the Bin's folder record. No folder is made inside or after
+    // the Bin (one that was, in an older project, stays where it is).
+    static constexpr int32_t kBinKind = 9;
+
     int GetSize() const { return int(m_items.size()); }
     ProjectItem* GetAt(int i) const { return m_items[size_t(i)].get(); }
     int IndexOf(const ProjectItem* item) const;

@@ -78,6 +78,14 @@ ProjectItem* ProjectItemArray::Insert(int index, std::unique_ptr<ProjectItem> it
 {
     if (index < 0 || index > int(m_items.size()))
         index = int(m_items.size());
+    // Every folder is made here. None goes inside or after the Bin: the
+    // documents of a folder after it would be offered to Shred, or moved into
+    // it when that folder is deleted.
+    if (item->isFolder && item->kind != kBinKind) {
+        const int bin = IndexOf(FindFolderByKind(kBinKind));
+        if (bin >= 0 && index > bin)
+            index = bin;
+    }
     ProjectItem* p = item.get();
     m_items.insert(m_items.begin() + index, std::move(item));
     return p;

@@ -48,7 +48,8 @@ GridSearchSettings CGridSettingsDlg::Preset(int index)
     return s;
 }
 
-CGridSettingsDlg::CGridSettingsDlg(int zoom, const GridSearchSettings& search, QWidget* parent) : QDialog(parent)
+CGridSettingsDlg::CGridSettingsDlg(int zoom, const GridSearchSettings& search, QWidget* parent)
+    : tw::SettingsDialog(parent, QStringLiteral("The web search settings were not saved."))
 {
     setWindowTitle(QStringLiteral("Wordsheet Settings"));
     auto* layout = new QVBoxLayout(this);
@@ -140,14 +141,14 @@ void CGridSettingsDlg::ApplyPreset(int index)
     UpdatePreview();
 }
 
-void CGridSettingsDlg::accept()
+bool CGridSettingsDlg::TakeFields()
 {
     if (!GridWebSearch::IsAcceptableUrl(m_url->text())) {
         tw::ui::messageBox(this, QStringLiteral("The URL must be a web address starting with http:// or https://."),
                            QString(), tw::ui::MB_OK);
-        return;
+        return false;
     }
-    QDialog::accept();
+    return true;
 }
 
 void CGridSettingsDlg::reject()

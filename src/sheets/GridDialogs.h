@@ -7,6 +7,7 @@
 
 #include "items/TraitsItemList.h"
 #include "platform/DialogFields.h"
+#include "platform/SettingsDialog.h"
 #include "sheets/GridWeb.h"
 #include "sheets/GridWnd.h"
 
@@ -15,7 +16,9 @@ class QLineEdit;
 class QSlider;
 namespace tw { class CColorWell; class CTraitsWnd; }
 
-class CGridSettingsDlg : public QDialog {
+// The web search part is the program's setting: its OK runs the store the
+// opener gives it (SetStore); the cell size is the sheet's own.
+class CGridSettingsDlg : public tw::SettingsDialog {
     Q_OBJECT
 public:
     CGridSettingsDlg(int zoom, const GridSearchSettings& search, QWidget* parent = nullptr);
@@ -26,9 +29,11 @@ public:
     // The four presets (0 to 3), as their buttons set them.
     static GridSearchSettings Preset(int index);
     void ApplyPreset(int index);
-    void accept() override;
     // Cancel, Escape and the close box ask before changed settings go.
     void reject() override;
+
+protected:
+    bool TakeFields() override;
 
 private:
     void UpdatePreview();

@@ -28,13 +28,13 @@ GridSearchSettings GridSearchSettings::Load(tw::SettingsForm& shown)
     return s;
 }
 
-void GridSearchSettings::Save(tw::SettingsForm& shown) const
+bool GridSearchSettings::Save(tw::SettingsForm& shown, QString* error) const
 {
     tw::SettingsGroup search;   // one web search: its address and its parts together
     shown.setString(kSection, QStringLiteral("url"), url);
     shown.setString(kSection, QStringLiteral("suffix"), suffix);
     shown.setString(kSection, QStringLiteral("replacespace"), replaceSpace);
-    search.store();
+    return search.store(error);
 }
 
 bool GridWebSearch::IsAcceptableUrl(const QString& url)

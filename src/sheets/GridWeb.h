@@ -20,9 +20,10 @@ struct GridSearchSettings {
     QString replaceSpace = QStringLiteral("+");
     static QString DefaultUrl();
     // Read through shown; Save writes through it only what differs from
-    // what it read.
+    // what it read, in one save: false with the reason in *error when given
+    // (else said by the settings) when it could not, and then nothing is.
     static GridSearchSettings Load(tw::SettingsForm& shown);
-    void Save(tw::SettingsForm& shown) const;
+    bool Save(tw::SettingsForm& shown, QString* error = nullptr) const;
 };
 
 namespace GridWebSearch {

@@ -386,6 +386,7 @@ int CGridWnd::ExportCsv()
 void CGridWnd::ShowSettings()
 {
     CGridSettingsDlg dlg(Model().m_nZoom, m_search, this);
+    dlg.SetStore([this, &dlg](QString* error) { return dlg.Search().Save(m_searchShown, error); });
     if (sheetui::runModal(dlg) != QDialog::Accepted)
         return;
     // The zoom is the sheet's own; the web search settings are the program's.
@@ -395,7 +396,6 @@ void CGridWnd::ShowSettings()
         Model().SetModified();
     }
     m_search = dlg.Search();
-    m_search.Save(m_searchShown);
     Model().m_checkImage.Free();
     ScaleCheckboxBitmap();
     Refresh();

@@ -28,7 +28,7 @@ FetchSettings LoadFetchSettings(tw::SettingsForm& shown)
     return s;
 }
 
-void StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown)
+bool StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown, QString* error)
 {
     tw::SettingsGroup options;   // all the look-up options in one save
     for (int stored = 1; stored <= 7; ++stored) {
@@ -42,5 +42,5 @@ void StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown)
     shown.setInt(kSection, QStringLiteral("LookupStrict"), s.strictRules);
     shown.setInt(kSection, QStringLiteral("LookupIgnoreHyph"), s.ignoreHyphenated);
     shown.setInt(kSection, QStringLiteral("LookupSkipCapitals"), s.skipCapitalised);
-    options.store();
+    return options.store(error);
 }

@@ -21,6 +21,7 @@ struct FetchSettings {
     friend bool operator==(const FetchSettings&, const FetchSettings&) = default;
 };
 
+class QString;
 namespace tw {
 class SettingsForm;
 }
@@ -31,5 +32,7 @@ FetchSettings LoadFetchSettings(tw::SettingsForm& shown);
 // Writes the fourteen keys, in the order "LookupP1".."LookupP7", "LookupAn",
 // "LookVerifyLex", "LookupMainTH", "LookupMaxFetch", "LookupStrict",
 // "LookupIgnoreHyph", "LookupSkipCapitals", through the form they were read
-// with: only those that differ from what it read are written.
-void StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown);
+// with: only those that differ from what it read are written, all in one
+// save. False, with the reason in *error when given (else said by the
+// settings), when they could not be stored: then none is.
+bool StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown, QString* error = nullptr);

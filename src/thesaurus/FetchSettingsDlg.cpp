@@ -34,7 +34,8 @@ bool readInt(const QLineEdit* e, int& value)
 }
 } // namespace
 
-CFetchSettingsDlg::CFetchSettingsDlg(const FetchSettings& s, QWidget* parent) : QDialog(parent), m_Settings(s)
+CFetchSettingsDlg::CFetchSettingsDlg(const FetchSettings& s, QWidget* parent)
+    : tw::SettingsDialog(parent, QStringLiteral("The lookup settings were not saved.")), m_Settings(s)
 {
     setWindowTitle(QStringLiteral("Lookup Settings"));
     m_ForceSearch = box(this, "Force Search even if entry exist*", 1048, s.forceSearch);
@@ -133,17 +134,17 @@ void CFetchSettingsDlg::OfferToEmptyNoSearchList(int count, std::function<bool(Q
     });
 }
 
-void CFetchSettingsDlg::accept()
+bool CFetchSettingsDlg::TakeFields()
 {
     FetchSettings s = m_Settings;
     if (!readInt(m_MaxWords, s.maxWordsPerClass)) {
         tw::ui::messageBox(this, QStringLiteral("Please enter an integer."), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         m_MaxWords->setFocus();
-        return;
+        return false;
     }
     if (!readInt(m_Pause, s.pauseMs)) {
         tw::ui::messageBox(this, QStringLiteral("Please enter an integer."), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-        return;
+        return false;
     }
     s.forceSearch = checked(m_ForceSearch);
     s.forceNonMulti = checked(m_ForceNonMulti);
@@ -157,7 +158,7 @@ void CFetchSettingsDlg::accept()
     s.antonyms = checked(m_Antonyms);
     s.skipCapitalised = checked(m_SkipCapitalised);
     m_Settings = s;
-    QDialog::accept();
+    return true;
 }
 
 void CFetchSettingsDlg::reject()
@@ -175,9 +176,9 @@ void CFetchSettingsDlg::reject()
 bool EditFetchSettings(FetchSettings& settings, tw::SettingsForm& shown, QWidget* parent)
 {
     CFetchSettingsDlg dlg(settings, parent);
+    dlg.SetStore([&dlg, &shown](QString* error) { return StoreFetchSettings(dlg.settings(), shown, error); });
     if (dlg.exec() != QDialog::Accepted)
         return false;
     settings = dlg.settings();
-    StoreFetchSettings(settings, shown);
     return true;
 }

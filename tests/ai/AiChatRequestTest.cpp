@@ -1124,7 +1124,9 @@ TEST_F(ChatRequest, ClearFontLimitsAndContextSettings)
         ctx.m_bOverrideTopP = 1;
         ctx.m_TopP = 0.5;
         ctx.m_ClonedModel = "llama3-8k";
-        return int(QDialog::Accepted);
+        ctx.ShowFields();
+        ctx.accept();   // OK
+        return ctx.result();
     });
     tw::CAiDoc& doc = *view->GetDocument();
     doc.m_ApiType = tw::kApiOllama;

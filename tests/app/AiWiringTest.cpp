@@ -217,9 +217,9 @@ TEST_F(AiSettingsWiring, SettingsReadWhileTheFileFailedAreReadAgainOnceItReadsWh
         {"the prediction dialog",
          [](CMainFrame& frame) {
              int length = -1, randomise = -1;
-             shell::services().predictSettings = [&](QWidget*, int& l, int& r) {
-                 length = l;
-                 randomise = r;
+             shell::services().predictSettings = [&](QWidget*, PredictSettings& p) {
+                 length = p.phraseLengthIndex;
+                 randomise = p.randomise;
                  return false;
              };
              frame.OnMonkeySettings();

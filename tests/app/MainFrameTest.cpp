@@ -190,7 +190,7 @@ TEST_F(FrameTest, SettingsCommandsWriteTheirKeys)
         c.maxTokens = 8192;
         c.temperature = 0.7;
         c.overrideTemperature = true;
-        return true;
+        return c.store(c, nullptr);   // the dialog's OK
     };
     ASSERT_TRUE(frame->TriggerCommand(ID_CONTEXT_SETTINGS));
     EXPECT_EQ(ctx.cloneBaseModel, "llama3");
@@ -198,11 +198,11 @@ TEST_F(FrameTest, SettingsCommandsWriteTheirKeys)
     EXPECT_DOUBLE_EQ(frame->m_dTemperature, 0.7);
     EXPECT_FALSE(tw::Settings::contains("Settings", "Temperature"));
 
-    shell::services().predictSettings = [](QWidget*, int& length, int& randomise) {
-        EXPECT_EQ(length, 1);   // "Medium" by default
-        length = 2;             // "Long"
-        randomise = 0;
-        return true;
+    shell::services().predictSettings = [](QWidget*, PredictSettings& p) {
+        EXPECT_EQ(p.phraseLengthIndex, 1);   // "Medium" by default
+        p.phraseLengthIndex = 2;             // "Long"
+        p.randomise = 0;
+        return p.store(p, nullptr);          // the dialog's OK
     };
     ASSERT_TRUE(frame->TriggerCommand(ID_PREDICT_SETTINGS));
     EXPECT_EQ(tw::Settings::getInt("Settings", "PredictWords", 0), 3);
@@ -283,7 +283,10 @@ TEST_F(FrameTest, GlobalSettingsClampsAndAsksForARestart)
         twtest::MessageBoxRecorder boxes;
         CGlobalDg::SetRunHook([&](CGlobalDg& dlg) {
             dlg.Edit()->setText(c.typed);
-            return c.ok && dlg.DoDataExchange();
+            if (!c.ok)
+                return false;
+            dlg.accept();
+            return dlg.result() == QDialog::Accepted;
         });
         frame->TriggerCommand(ID_GLOBAL_SETTINGS);
         EXPECT_EQ(tw::Settings::getInt("Settings", "GlobFontSize", -1), c.stored) << c.typed;

@@ -82,14 +82,48 @@ TEST(KnownProjects, DamagedOrMissingFileKeepsWhatWasRead)
     EXPECT_TRUE(list.isEmpty());
 }
 
-TEST(KnownProjects, HeadInsertionReplacesAnEntryInOtherLetterCase)
+// A project goes to the head of the list, and only an entry naming the same
+// file leaves its place: "sea" made beside "Sea" is another project, and so is
+// a spelling no file answers to; the same file spelt another way (a link, a
+// path through "..") is the one project.
+TEST(KnownProjects, HeadInsertionMovesOnlyAnEntryNamingTheSameFile)
 {
-    QStringList list{"/p/one.korrin", "/p/two.korrin", "/p/three.korrin", "/p/Novel.korrin", "/p/five.korrin"};
-    EXPECT_TRUE(knownprojects::AddAtHead(list, "/P/NOVEL.korrin"));
-    EXPECT_EQ(list, (QStringList{"/P/NOVEL.korrin", "/p/one.korrin", "/p/two.korrin", "/p/three.korrin",
-                                 "/p/five.korrin"}));
+    ShellTestEnv env;
+    const QString sea = env.dir.write("Books/Sea/Sea.korrin", "P");
+    const QString lower = env.dir.write("Books/sea/sea.korrin", "P");
+    const QString link = env.dir.file("Books/Harbour.korrin");
+    ASSERT_TRUE(QFile::link(sea, link));
+    const struct {
+        const char* what;
+        QString added;
+        QStringList list;   // after it, from {"/p/one.korrin", sea, "/p/Novel.korrin"}
+    } cases[] = {
+        {"another project in other letter case", lower, {lower, "/p/one.korrin", sea, "/p/Novel.korrin"}},
+        {"a spelling no file answers to", "/p/NOVEL.korrin",
+         {"/p/NOVEL.korrin", "/p/one.korrin", sea, "/p/Novel.korrin"}},
+        {"the same path", "/p/Novel.korrin", {"/p/Novel.korrin", "/p/one.korrin", sea}},
+        {"the same file through ..", env.dir.file("Books/sea/../Sea/Sea.korrin"),
+         {env.dir.file("Books/sea/../Sea/Sea.korrin"), "/p/one.korrin", "/p/Novel.korrin"}},
+        {"the same file through a link", link, {link, "/p/one.korrin", "/p/Novel.korrin"}},
+    };
+    for (const auto& c : cases) {
+        QStringList list{"/p/one.korrin", sea, "/p/Novel.korrin"};
+        EXPECT_TRUE(knownprojects::AddAtHead(list, c.added)) << c.what;
+        EXPECT_EQ(list, c.list) << c.what;
+    }
+    QStringList list{"/p/one.korrin"};
     EXPECT_FALSE(knownprojects::AddAtHead(list, QString()));
-    EXPECT_EQ(list.size(), 5);
+    EXPECT_EQ(list.size(), 1);
+
+    // The application's list and the recent-file list follow the same rule.
+    CQuorvelWriterApp app;
+    app.AddKnownProject(sea);
+    app.AddKnownProject(lower);
+    EXPECT_EQ(app.m_KnownProjects, (QStringList{lower, sea}));
+    CMyRecentFileList recent;
+    recent.Add(sea);
+    recent.Add(lower);
+    EXPECT_EQ(recent.GetSize(), 2);
 }
 
 TEST(KnownProjects, FailedSaveIsReported)
@@ -303,11 +337,17 @@ TEST(RecentProjects, MenuShowsTheCapitalisedProjectName)
         EXPECT_EQ(recent.GetDisplayName(name, c.index, c.folder), c.ok) << c.index;
         EXPECT_EQ(name, c.name) << c.index;
     }
+    // The same project moves up; one whose name differs in letter case is another.
+    recent.Add("/home/w/saga.v2.korrin");
+    recent.WriteList();
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/home/w/saga.v2.korrin");
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "C:\\Books\\my novel.korrin");
+    EXPECT_FALSE(tw::Settings::contains("Recent File List", "File3"));
     recent.Add("/HOME/W/SAGA.V2.korrin");
     recent.WriteList();
     EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/HOME/W/SAGA.V2.korrin");
-    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "C:\\Books\\my novel.korrin");
-    EXPECT_FALSE(tw::Settings::contains("Recent File List", "File3"));
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "/home/w/saga.v2.korrin");
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File3"), "C:\\Books\\my novel.korrin");
 }
 
 // A recent list read while the settings file could not be read (at the

@@ -246,7 +246,7 @@ TEST_F(CrawlFixture, KeysAndStripCommandsSayWhatIsMissing)
 
     m.m_Dictionary = nullptr;
     bool asked = false;
-    crawler.editSettings = [&](FetchSettings&) { return asked = true, false; };
+    crawler.editSettings = [&](FetchSettings&, const auto&) { return asked = true, false; };
     twtest::MessageBoxRecorder boxes;
     crawler.OnLookupMenu(8);
     EXPECT_TRUE(asked);
@@ -485,12 +485,12 @@ TEST_F(CrawlFixture, LookupStripDispatchesByCodeNotPosition)
 
 TEST_F(CrawlFixture, LookupSettingsRoundTripAndStarredOptionsLastOneEditor)
 {
-    crawler.editSettings = [](FetchSettings& s) {
+    crawler.editSettings = [](FetchSettings& s, const dicted::DictCrawler::SettingsStore& store) {
         s.pass[0] = 0;        // "Use Web Pass 1"
         s.pass[1] = 0;        // "Use Web Pass 2"
         s.forceSearch = 1;    // starred: this editor only
         s.maxWordsPerClass = 12;
-        return true;
+        return store(s, nullptr);   // the dialog's OK
     };
     crawler.OnLookupSettings();
     EXPECT_EQ(m.m_LookupP6, 0);
@@ -508,7 +508,7 @@ TEST_F(CrawlFixture, LookupSettingsRoundTripAndStarredOptionsLastOneEditor)
     EXPECT_EQ(next.m_ForceSearch, 0);
 
     // Cancel changes nothing.
-    crawler.editSettings = [](FetchSettings& s) { s.pass[2] = 0; return false; };
+    crawler.editSettings = [](FetchSettings& s, const auto&) { s.pass[2] = 0; return false; };
     crawler.OnLookupSettings();
     EXPECT_EQ(m.m_LookupP2, 1);
 }

@@ -329,7 +329,7 @@ std::vector<Row> rows()
         {"Next Word", "", false, nothing, [](UndoFixture& f) { f.index({"cat", "big"}); }, lookup(1)},
         {"Previous Word", "", false, nothing, [](UndoFixture& f) { f.index({"cat", "big"}); }, lookup(0)},
         {"Lookup Settings", "", false, nothing,
-         [](UndoFixture& f) { f.crawler->editSettings = [](FetchSettings&) { return false; }; }, lookup(8)},
+         [](UndoFixture& f) { f.crawler->editSettings = [](FetchSettings&, const auto&) { return false; }; }, lookup(8)},
         {"F4", "Antonyms", false, nothing, nothing, [](UndoFixture& f) { f.key(4, true); }},
         {"F4 finding nothing", "", false, nothing, nothing, [](UndoFixture& f) { f.key(4, false); }},
         {"F5", "Web Pass 4", false, nothing, nothing, [](UndoFixture& f) { f.key(5, true); }},

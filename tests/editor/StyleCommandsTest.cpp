@@ -136,9 +136,10 @@ TEST_F(StyleCommandsTest, ReadabilitySettingsShowTheGradeAndStoreTheThresholds)
         shownLevel = dlg.m_SentenceLevel;
         shownText = dlg.m_SentenceText;
         EXPECT_EQ(dlg.m_HardThreshold, 14);
-        dlg.m_HardThreshold = 11;
-        dlg.m_VeryHardThreshold = 17;
-        return int(QDialog::Accepted);
+        dlg.hardEdit()->setText("11");
+        dlg.veryHardEdit()->setText("17");
+        dlg.accept();   // OK
+        return dlg.result();
     });
     view->OnCommand(V::ID_READABILITY_SETTINGS);
     EXPECT_EQ(shownLevel, -3);
@@ -172,9 +173,10 @@ TEST_F(StyleCommandsTest, ReadabilityThresholdsAreStoredTogether)
     } forget;
     assistants::setModalHook([&](QDialog& d) {
         auto& dlg = dynamic_cast<CReadingLevelDlg&>(d);
-        dlg.m_HardThreshold = newValues.first;
-        dlg.m_VeryHardThreshold = newValues.second;
-        return int(QDialog::Accepted);
+        dlg.hardEdit()->setText(QString::number(newValues.first));
+        dlg.veryHardEdit()->setText(QString::number(newValues.second));
+        dlg.accept();   // OK
+        return dlg.result();
     });
     bool finished = false;
     for (int n = 1; !finished; ++n) {

@@ -123,7 +123,7 @@ TEST_F(PaneTest, DeletingAUserFolderAsksWithItsTitleAndHandsItsItemsToTheFolderA
         pane.OnCommand(CLeftBarWnd::ID_DELETE_FOLDER);
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_EQ(boxes.lastText(), "Remove folder: Rock & Roll?\r\n\r\nAll items inside the folder will be moved into "
-                                    "the previous folder.");
+                                    "the previous folder, \"Characters\" (1):\r\n- Untitled Text");
         EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
         EXPECT_TRUE(model.m_Items.FindById(folderId));
     }
@@ -167,7 +167,9 @@ TEST_F(PaneTest, ShreddingAsksWithTheNumberOfItemsAndNothingForAnEmptyBin)
         twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
         pane.OnCommand(CLeftBarWnd::ID_SHRED_BIN);
         ASSERT_EQ(boxes.requests().size(), 1u);
-        EXPECT_TRUE(boxes.lastText().startsWith("Permanently destroy 1 item in the BIN?\r\n\r\n This operation"));
+        EXPECT_TRUE(boxes.lastText().startsWith("Permanently destroy 1 item in the BIN?\r\n- Untitled Note\r\n\r\n "
+                                                "This operation"))
+            << boxes.lastText().toStdString();
         EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
         EXPECT_TRUE(host.calls.isEmpty());
     }
@@ -177,6 +179,55 @@ TEST_F(PaneTest, ShreddingAsksWithTheNumberOfItemsAndNothingForAnEmptyBin)
     EXPECT_TRUE(boxes.lastText().startsWith("Permanently destroy 2 items in the BIN?"));
     ASSERT_EQ(host.calls.size(), 1);
     EXPECT_TRUE(host.calls[0].startsWith("shred Notes/"));
+}
+
+// The questions before documents go name them: "Delete Folder" the folder
+// they go into and each document, "Shred Items in Bin" each document it
+// destroys; a long list shows its first titles and how many more there are.
+// A folder an older project keeps after the Bin hands its documents to the
+// Bin, and its question says so.
+TEST_F(PaneTest, TheQuestionsBeforeDocumentsGoNameThem)
+{
+    // A folder after the Bin, as the first import of an older version left it.
+    ProjectItem* imported = model.m_Items.AddFolder("Imported Text", 10, "Texts", 10, 1);
+    ASSERT_TRUE(model.m_Items.MoveRecord(model.m_Items.IndexOf(imported), model.m_Items.GetSize()));
+    const int importedId = imported->id;
+    for (int i = 1; i <= 17; ++i)
+        model.m_Items.AddDocument(imported, QStringLiteral("Chapter %1 [imported]").arg(i), 2, "Texts",
+                                  QStringLiteral("text%1.txt").arg(i, 5, 10, QChar('0')), 2);
+    pane.Tree()->RebuildItems();
+    Select(importedId);
+    QString list;
+    for (int i = 1; i <= 15; ++i)
+        list += QStringLiteral("\r\n- Chapter %1 [imported]").arg(i);
+    list += QStringLiteral("\r\n... and 2 more");
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        pane.OnCommand(CLeftBarWnd::ID_DELETE_FOLDER);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), "Remove folder: Imported Text?\r\n\r\nAll items inside the folder will be moved "
+                                    "into the previous folder, \"Bin\" (17):" + list +
+                                        "\r\n\r\nThey are then in the Bin, where \"Shred Items in Bin\" destroys "
+                                        "them.");
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        pane.OnCommand(CLeftBarWnd::ID_SHRED_BIN);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), "Permanently destroy 17 items in the BIN?" + list +
+                                        "\r\n\r\n This operation cannot be undone. Once the files are shreded, they "
+                                        "are gone...");
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);
+        EXPECT_TRUE(host.calls.isEmpty());
+    }
+    // An empty folder says so.
+    ProjectItem* empty = model.m_Items.AddUserFolder(Id("Notes"), "Empty", "Texts");
+    pane.Tree()->RebuildItems();
+    Select(empty->id);
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+    pane.OnCommand(CLeftBarWnd::ID_DELETE_FOLDER);
+    EXPECT_EQ(boxes.lastText(), "Remove folder: Empty?\r\n\r\nThe folder holds no documents.");
 }
 
 TEST_F(PaneTest, TreeNotificationsOpenItemsAndRefreshViews)

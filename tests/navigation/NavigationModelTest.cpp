@@ -191,10 +191,11 @@ struct Tag {
     QString name;
     int action = 0;   // 1 "Enter Text at cursor", 2 "Open Web Page"
     QString parameter;
+    int link = 0;     // the link key of the document it opens; 0 none
     friend bool operator==(const Tag&, const Tag&) = default;
     friend void PrintTo(const Tag& t, std::ostream* os)
     {
-        *os << t.name.toStdString() << "/" << t.action << "/" << t.parameter.toStdString();
+        *os << t.name.toStdString() << "/" << t.action << "/" << t.parameter.toStdString() << "/" << t.link;
     }
 };
 
@@ -207,6 +208,8 @@ std::vector<TraitsItem> itemsOf(const std::vector<Tag>& tags)
         item.color = TraitsItemList::kUserTagColor;
         item.extra1 = t.action;
         item.note = t.parameter;
+        item.linkId = t.link;
+        item.kind = t.link != 0 ? 6 : 0;
         items.push_back(item);
     }
     return items;
@@ -218,13 +221,17 @@ std::vector<TraitsItem> itemsOf(const std::vector<Tag>& tags)
 // showed stand-ins in their place and the writer changed them: what the writer
 // added, set or took away wins; what the writer left alone is as the file has
 // it; a stand-in left as it was is not kept; two tags of one name with other
-// contents are both kept, the file's under a free name, and said.
+// contents (a link to another document too) are both kept, the file's under a
+// free name, and said; a tag held under a name a merge numbered is one tag,
+// so that a second merge of the same file changes nothing.
 TEST(TagsReadAgain, KeepWhatEachSideHoldsAndSayWhereANameIsHeldTwice)
 {
     const Tag annaText{"Anna", 1, "Anna Karenina"};
     const Tag annaPage{"Anna", 2, "https://anna.example/"};
     const Tag harbour{"Harbour", 2, "https://harbour.example/"};
     const Tag gulls{"Gulls", 1, "gulls"};
+    const Tag annaLinked5{"Anna", 0, "", 5};   // opens the character sheet "Anna"
+    const Tag annaLinked7{"Anna", 0, "", 7};
     const struct {
         const char* what;
         std::vector<Tag> shown, writers, file, merged;
@@ -245,6 +252,14 @@ TEST(TagsReadAgain, KeepWhatEachSideHoldsAndSayWhereANameIsHeldTwice)
         {"a stand-in set anew is the writer's", {gulls}, {{"Gulls", 2, "https://gulls.example/"}}, {harbour, gulls},
          {harbour, {"Gulls", 2, "https://gulls.example/"}, {"Gulls (2)", 1, "gulls"}}, "Gulls (2)"},
         {"nothing read", {}, {annaText}, {}, {annaText}, ""},
+        {"a link to another document is another tag", {}, {annaLinked7}, {annaLinked5, gulls},
+         {annaLinked7, {"Anna (2)", 0, "", 5}, gulls}, "\"Anna (2)\", the side file's \"Anna\""},
+        {"a plain tag beside a linked one", {}, {{"Anna"}}, {annaLinked5}, {{"Anna"}, {"Anna (2)", 0, "", 5}},
+         "\"Anna (2)\", the side file's \"Anna\""},
+        {"a name a merge numbered gets a new number", {}, {{"Anna (2)", 1, "x"}}, {{"Anna (2)", 0, "", 5}},
+         {{"Anna (2)", 1, "x"}, {"Anna (3)", 0, "", 5}}, "\"Anna (3)\", the side file's \"Anna (2)\""},
+        {"a tag held under a numbered name is one", {}, {annaLinked7, {"Anna (2)", 0, "", 5}}, {annaLinked5},
+         {annaLinked7, {"Anna (2)", 0, "", 5}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,10 +269,13 @@ TEST(TagsReadAgain, KeepWhatEachSideHoldsAndSayWhereANameIsHeldTwice)
         TraitsItemList read;
         read.items = itemsOf(c.file);
         MergeTagsReadAgain(tags, itemsOf(c.shown), read, QStringLiteral("/texts/c.meta"), nullptr);
-        std::vector<Tag> merged;
-        for (const TraitsItem& t : tags.items)
-            merged.push_back({t.text, t.extra1, t.note});
-        EXPECT_EQ(merged, c.merged);
+        const auto tagsOf = [](const TraitsItemList& list) {
+            std::vector<Tag> out;
+            for (const TraitsItem& t : list.items)
+                out.push_back({t.text, t.extra1, t.note, t.linkId});
+            return out;
+        };
+        EXPECT_EQ(tagsOf(tags), c.merged);
         EXPECT_EQ(tags.modified, 1);
         if (c.said.isEmpty()) {
             EXPECT_TRUE(boxes.requests().empty());
@@ -266,5 +284,11 @@ TEST(TagsReadAgain, KeepWhatEachSideHoldsAndSayWhereANameIsHeldTwice)
             EXPECT_TRUE(boxes.lastText().contains(c.said) && boxes.lastText().contains(QStringLiteral("c.meta")))
                 << boxes.lastText().toStdString();
         }
+        // The same file merged again (its read claimed and ended once more)
+        // changes nothing and says nothing.
+        const size_t said = boxes.requests().size();
+        MergeTagsReadAgain(tags, itemsOf(c.shown), read, QStringLiteral("/texts/c.meta"), nullptr);
+        EXPECT_EQ(tagsOf(tags), c.merged);
+        EXPECT_EQ(boxes.requests().size(), said);
     }
 }

@@ -225,7 +225,7 @@ TEST_F(StartTest, WithoutAShippedIntroductionNothingIsCopiedButTheGuideIsMarked)
 TEST_F(StartTest, TilesFollowTheListWithDuplicatesCollapsedAndTheButtonFollowsTheTile)
 {
     tw::Settings::setInt("Settings", "CopyGuide", 10);
-    list = {"/b/saga.korrin", "/a/Notes.korrin", "/B/SAGA.korrin", "/c/x.y.korrin"};
+    list = {"/b/saga.korrin", "/a/Notes.korrin", "/b/saga.korrin", "/c/x.y.korrin"};
     CProjectOpenCreateDlg dlg;
     Prepare(dlg);
     dlg.OnInitDialog();
@@ -243,6 +243,45 @@ TEST_F(StartTest, TilesFollowTheListWithDuplicatesCollapsedAndTheButtonFollowsTh
     dlg.ProjectWnd()->m_Selection = 0;
     dlg.OnTileNotify(8);
     EXPECT_EQ(dlg.OkButton()->text(), "Create");
+}
+
+// A project made beside another whose name differs in letter case only is
+// a project of its own: both keep their tile, each titled so that the two are
+// told apart, and removing one from the list leaves the other.
+TEST_F(StartTest, ProjectsWhoseNamesDifferInLetterCaseKeepATileEach)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    model.m_DefaultLocation = env.dir.file("Books");
+    const QString sea = env.dir.write("Books/Sea/Sea.korrin", "P");
+    list = {sea};
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    CProjectDlg::SetRunHook([](CProjectDlg& d) {
+        d.NameEdit()->setText("sea");
+        d.OnOK();
+        return d.result() == QDialog::Accepted ? tw::ui::IDOK : tw::ui::IDCANCEL;
+    });
+    twtest::MessageBoxRecorder boxes;
+    dlg.OnOK();
+    CProjectDlg::SetRunHook({});
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+    const QString lower = env.dir.file("Books/sea/sea.korrin");
+    ASSERT_EQ(dlg.m_ChosenPath, lower);
+    ASSERT_TRUE(QFile::exists(lower));
+
+    // The next start: the new project at the head of the list, the old one after it.
+    list = {lower, sea, lower};
+    CProjectOpenCreateDlg next;
+    Prepare(next);
+    next.OnInitDialog();
+    EXPECT_EQ(list, (QStringList{lower, sea}));
+    EXPECT_EQ(next.ProjectWnd()->m_Titles, (QStringList{"New Project", "sea", "Sea"}));
+    twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+    next.ProjectWnd()->m_Selection = 1;
+    next.OnTileNotify((1 << 16) | 6);
+    EXPECT_EQ(list, QStringList{sea});
+    EXPECT_EQ(next.ProjectWnd()->m_Titles, (QStringList{"New Project", "Sea"}));
 }
 
 TEST_F(StartTest, ADoubleClickOpensAtOnceAndRemovingAsksFirst)

@@ -206,8 +206,8 @@ TEST_F(ProjectModelTest, WholeLifeOfAProject)
     const QString imported = m.ImportFile(src, GetDocumentKindFromPath(src));
     EXPECT_EQ(imported, folder + "/Texts/text00003.txt");   // "text00002" is Text00002.txt
     EXPECT_EQ(twtest::readFile(folder + "/Texts/text00003.meta"), titleFile("Chapter 9"));
-    EXPECT_EQ(titles(m).last(), "Chapter 9 [imported]");
-    EXPECT_EQ(titles(m).at(titles(m).size() - 2), "Imported Text");
+    EXPECT_EQ(titles(m).last(), "Bin");
+    EXPECT_EQ(titles(m).mid(titles(m).size() - 3), QStringList({"Imported Text", "Chapter 9 [imported]", "Bin"}));
     const QString mara = outside.write("mara.chr", titleFile("Mara"));
     EXPECT_EQ(m.ImportFile(mara, 6), folder + "/Characters/Character00002.chr");
     EXPECT_NE(findTitle(m, "Mara [imported]"), nullptr);
@@ -226,8 +226,8 @@ TEST_F(ProjectModelTest, WholeLifeOfAProject)
     work.write("Books/my novel/Wordsheets/Wordsheet00009.xbl", titleFile("Sheet"));
     m.FindOrphanFiles();
     EXPECT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 3\r\n"));
-    QStringList tail = titles(m).mid(titles(m).size() - 4);
-    EXPECT_EQ(tail, QStringList({"Lost && Found", "Epilogue", "Archive:archive00012", "Sheet"}));
+    QStringList tail = titles(m).mid(titles(m).size() - 5);
+    EXPECT_EQ(tail, QStringList({"Lost && Found", "Epilogue", "Archive:archive00012", "Sheet", "Bin"}));
     EXPECT_EQ(findTitle(m, "Archive:archive00012")->kind, 5);
     m.FindOrphanFiles();
     EXPECT_EQ(boxes.lastText(), "No unreferenced files found in the project folder");
@@ -238,8 +238,8 @@ TEST_F(ProjectModelTest, WholeLifeOfAProject)
     ASSERT_EQ(m.MoveItemToBin(m.FindItemId(folder + "/Texts/Text00007.txt")), 1);
     QStringList bin;
     m.m_Items.CollectBinPaths(bin);
-    // Folders follow the Bin now, so each record goes last in it.
-    EXPECT_EQ(bin, QStringList({"Notes/Note00001.txt", "Texts/Text00007.txt"}));
+    // The Bin is still the last folder, so each record goes first in it.
+    EXPECT_EQ(bin, QStringList({"Texts/Text00007.txt", "Notes/Note00001.txt"}));
     EXPECT_EQ(m.DeleteItemFiles(bin), 0);
     EXPECT_FALSE(QFileInfo::exists(folder + "/Notes/Note00001.txt"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/Texts/Text00007.meta"));
@@ -545,7 +545,8 @@ TEST_F(ProjectModelTest, FindOrphansBringsBackLostNotes)
         }
         EXPECT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 1\r\n"))
             << boxes.lastText().toStdString();
-        EXPECT_EQ(titles(m).mid(before.size()), QStringList({"Lost && Found", QString::fromLatin1(c.title)}));
+        EXPECT_EQ(titles(m).mid(before.size() - 1),
+                  QStringList({"Lost && Found", QString::fromLatin1(c.title), "Bin"}));
         const ProjectItem* back = findTitle(m, QString::fromLatin1(c.title));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->kind, 7);
@@ -576,9 +577,9 @@ TEST_F(ProjectModelTest, FindOrphansAddsTheKindsFoldersInTheirOwnOrder)
     const QStringList before = titles(m);
     twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
     m.FindOrphanFiles();
-    EXPECT_EQ(titles(m).mid(before.size()),
+    EXPECT_EQ(titles(m).mid(before.size() - 1),
               QStringList({"Lost && Found", "Summer", "Moodboard", "Mara", "Harbour", "Sheet", "Asking Ada",
-                           "Plot board"}));
+                           "Plot board", "Bin"}));
 }
 
 TEST_F(ProjectModelTest, FailedWritesAddNothing)
@@ -821,6 +822,78 @@ TEST_F(ProjectModelTest, AShredWhoseProjectFileCannotBeWrittenDeletesNothing)
     EXPECT_TRUE(QFileInfo::exists(chapter));
     EXPECT_EQ(titles(m), before);
     EXPECT_NE(m.FindItemId(chapter), 0);
+}
+
+// Every path that makes a folder keeps it before the Bin: a folder made after
+// it (or inside it) would have its documents offered to "Shred Items in Bin",
+// or moved into the Bin when it is deleted. The Bin keeps its own documents.
+TEST_F(ProjectModelTest, NoFolderIsMadeInsideOrAfterTheBin)
+{
+    twtest::TempDir outside;
+    const QString text = outside.write("chapter.txt", "It was night.");
+    const QString sheet = outside.write("mara.chr", titleFile("Mara"));
+    const auto dropFolder = [](ProjectModel& m, int kind) {
+        ASSERT_TRUE(m.m_Items.RemoveAt(m.m_Items.IndexOf(m.m_Items.FindFolderByKind(kind))));
+    };
+    const struct {
+        const char* what;
+        QString folder;   // the title of the folder made
+        std::function<void(ProjectModel&)> make;
+    } cases[] = {
+        {"the first import of a text", "Imported Text", [&](ProjectModel& m) { m.ImportFile(text, 2); }},
+        {"an import whose folder was removed", "Characters",
+         [&](ProjectModel& m) {
+             dropFolder(m, 6);
+             m.ImportFile(sheet, 6);
+         }},
+        {"a snapshot without an archive folder", "Archive",
+         [&](ProjectModel& m) {
+             dropFolder(m, 5);
+             m.CreateSnapshot(15);
+         }},
+        {"a new item of a kind without its folder", "Planner",
+         [&](ProjectModel& m) {
+             dropFolder(m, 8);
+             m.CreateNewItem(m.GetTypeFolderId(8));
+         }},
+        {"found files", "Lost && Found",
+         [&](ProjectModel& m) {
+             work.write("Books/my novel/Notes/Note00007.txt", "Note: lost");
+             twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+             m.FindOrphanFiles();
+         }},
+        {"a folder added after the Bin", "Folder",
+         [](ProjectModel& m) { m.m_Items.AddUserFolder(m.m_Items.FindFolderByKind(9)->id, "Folder", "Texts"); }},
+        {"a folder added after the one before the Bin", "Folder",
+         [](ProjectModel& m) { m.m_Items.AddUserFolder(m.m_Items.FindFolderByKind(4)->id, "Folder", "Texts"); }},
+        {"a standard folder put back at the open", "Wordsheets",
+         [&](ProjectModel& m) {
+             dropFolder(m, 15);
+             ASSERT_TRUE(m.Save());
+             m.Open(m.m_FilePath);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::MessageBoxRecorder boxes;
+        ProjectModel m;
+        create(m);
+        const QString binned = m.CreateNewItem(m.GetTypeFolderId(7));
+        ASSERT_EQ(m.MoveItemToBin(m.FindItemId(binned)), 1);
+        QStringList bin;
+        m.m_Items.CollectBinPaths(bin);
+        c.make(m);
+        const ProjectItem* made = findTitle(m, c.folder);
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(made->isFolder);
+        const int binAt = m.m_Items.IndexOf(m.m_Items.FindFolderByKind(9));
+        EXPECT_LT(m.m_Items.IndexOf(made), binAt);
+        for (int i = binAt + 1; i < m.m_Items.GetSize(); ++i)
+            EXPECT_FALSE(m.m_Items.GetAt(i)->isFolder) << m.m_Items.GetAt(i)->title.toStdString();
+        QStringList binNow;
+        m.m_Items.CollectBinPaths(binNow);
+        EXPECT_EQ(binNow, bin);
+    }
 }
 
 TEST_F(ProjectModelTest, SnapshotNumberFollowsTheHighestUsableOne)
