@@ -176,14 +176,32 @@ QList<QWidget*> childWidgets(const QWidget* parent)
     return kids;
 }
 
+QString labelOf(const QWidget* w);
+
 struct Locator {
     QList<int> indexes;
     QStringList classes;
+    // Found again by its class and label when controls made meanwhile moved
+    // it (the ordinal among the root's controls of that class and label).
+    QString label;
+    int ordinal = -1;
 };
+
+QList<QWidget*> alike(QWidget* root, const QString& className, const QString& label)
+{
+    QList<QWidget*> found;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (!w->isWindow() && QString::fromLatin1(w->metaObject()->className()) == className && labelOf(w) == label)
+            found << w;
+    return found;
+}
 
 Locator locatorOf(const QWidget* root, const QWidget* w)
 {
     Locator l;
+    l.label = labelOf(w);
+    l.ordinal = int(alike(const_cast<QWidget*>(root), QString::fromLatin1(w->metaObject()->className()), l.label)
+                        .indexOf(const_cast<QWidget*>(w)));
     for (const QWidget* x = w; x && x != root; x = x->parentWidget()) {
         const QWidget* p = x->parentWidget();
         if (!p)
@@ -200,11 +218,18 @@ QWidget* locate(QWidget* root, const Locator& l)
     for (qsizetype i = 0; w && i < l.indexes.size(); ++i) {
         const QList<QWidget*> kids = childWidgets(w);
         const int at = l.indexes[i];
-        if (at < 0 || at >= kids.size() || QString::fromLatin1(kids[at]->metaObject()->className()) != l.classes[i])
-            return nullptr;
+        if (at < 0 || at >= kids.size() || QString::fromLatin1(kids[at]->metaObject()->className()) != l.classes[i]) {
+            w = nullptr;
+            break;
+        }
         w = kids[at];
     }
-    return w;
+    if (w && (l.indexes.isEmpty() || labelOf(w) == l.label))
+        return w;
+    if (l.classes.isEmpty() || l.ordinal < 0)
+        return nullptr;
+    const QList<QWidget*> found = alike(root, l.classes.last(), l.label);
+    return l.ordinal < found.size() ? found[l.ordinal] : nullptr;
 }
 
 bool shownIn(const QWidget* w, const QWidget* root)
@@ -664,6 +689,18 @@ protected:
         }
         QWidget* root = RootOf(s.root, window);
         QWidget* w = root ? locate(root, s.where) : nullptr;
+        // A tool bar too narrow for all its buttons offers the rest in its
+        // extension menu: the button's action is chosen there.
+        if (auto* tool = qobject_cast<QToolButton*>(w); tool && s.kind == Step::Click && tool->defaultAction() &&
+                                                        qobject_cast<QToolBar*>(tool->parentWidget()) &&
+                                                        !tool->isVisibleTo(root) && root->isVisible()) {
+            if (!tool->defaultAction()->isEnabled())
+                return false;
+            tool->defaultAction()->trigger();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            return true;
+        }
         if (!w || !shownIn(w, root))
             return false;
         switch (s.kind) {
