@@ -87,16 +87,16 @@ const LeftOut kLeftOut[] = {
 };
 
 // Faults of windows that another branch mends: the walk finds them, and they
-// are expected here until that branch is merged. Each entry is a piece of the
-// fault's text; an entry the walk no longer finds fails the walk, so that the
+// are expected here until that branch is merged. Each entry is text of the
+// fault's line; an entry the walk no longer finds fails the walk, so that the
 // list is emptied as the mends come in.
 const char* const kUndoStepsMendedElsewhere[] = {
     "",   // none met: the undo steps of typing in a chat, a timeline item's caption and the AI pane's
           // direction are not commands of a window (the walk types in windows' fields only)
 };
 
-// Faults the walk found in windows that no issue has mended yet, each a piece
-// of the fault's text. They are expected until they are mended; the walk
+// Faults the walk found in windows that no issue has mended yet, each text of
+// the fault's line. They are expected until they are mended; the walk
 // names an entry it no longer finds, to be taken off with its mend (a few
 // depend on what the walk typed before, so a missing one does not fail it).
 const char* const kFoundByTheWalkNotYetMended[] = {
@@ -952,7 +952,9 @@ protected:
         depth = 0;
         questions.clear();
         if (!RunStep(p.steps[0], nullptr))
-            outcome.note = "not there or not enabled when its turn came";
+            outcome.note = p.steps[0].kind == Step::ContextAction
+                               ? "its context menu did not offer it when its turn came"
+                               : "not there or not enabled when its turn came";
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         // A chat's request (which fails: there is no network library) ends
