@@ -14,6 +14,8 @@
 #include "ai/ChatStyles.h"
 #include "ai/TextRendererWnd.h"
 #include "ai/UnicodeText.h"
+#include "controls/DrawHelpers.h"
+#include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
@@ -39,8 +41,9 @@ CTextEntryDlg::CTextEntryDlg(QWidget* parent) : QDialog(parent)
     overwrite->setObjectName(QStringLiteral("overwrite"));
     auto* saveAsNew = new QPushButton(QStringLiteral("Save as New"), this);
     saveAsNew->setObjectName(QStringLiteral("saveAsNew"));
-    m_NewNameEdit = new QLineEdit(this);
+    m_NewNameEdit = new CTitleEdit(this);
     m_NewNameEdit->setObjectName(QStringLiteral("newName"));
+    m_NewNameEdit->setBackgroundColor(fromQColor(palette().color(QPalette::Base)));
     m_NewNameEdit->setFixedWidth(118);
     m_NewNameEdit->hide();
     m_CreateButton = new QPushButton(QStringLiteral("Create"), this);
@@ -199,23 +202,24 @@ void CTextEntryDlg::OnSaveAsNew()
         m_NewNameEdit->hide();
         m_CreateButton->hide();
         m_bNewNameShown = 0;
+        m_NewNameEdit->SetWindowText(m_NewName);
     } else {
         m_NewNameEdit->show();
         m_CreateButton->show();
-        m_NewNameEdit->setFocus();
         m_NewName = QStringLiteral("New_template");
         m_bNewNameShown = 1;
+        m_NewNameEdit->ShowGivenText(m_NewName);
+        m_NewNameEdit->setFocus();
     }
-    m_NewNameEdit->setText(m_NewName);
 }
 
-void CTextEntryDlg::OnCreate()
+bool CTextEntryDlg::OnCreate()
 {
     m_NewName = m_NewNameEdit->text();
     if (m_NewName.isEmpty()) {
         ui::messageBox(this, QStringLiteral("Please enter a filename"), QStringLiteral("Warning"),
                        ui::MB_OK | ui::MB_ICONWARNING);
-        return;
+        return false;
     }
     QString name = m_NewName;
     for (QChar c : QStringLiteral("\\/:*?\"<>|"))
@@ -227,10 +231,11 @@ void CTextEntryDlg::OnCreate()
         ui::messageBox(this, QStringLiteral("File already exists. Do you want to overwrite it?"),
                        QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
             != ui::IDYES)
-        return;
-    if (!target.isEmpty() && WriteUtf8TextFile(target, m_TextWnd->m_Renderer.GetMarkedText())) {
+        return false;
+    const bool written = !target.isEmpty() && WriteUtf8TextFile(target, m_TextWnd->m_Renderer.GetMarkedText());
+    if (written) {
         m_NewName.clear();
-        m_NewNameEdit->setText(m_NewName);
+        m_NewNameEdit->SetWindowText(m_NewName);
         FillTemplateList();
     } else {
         ui::messageBox(this, QStringLiteral("Failed to save template"), QStringLiteral("Error"),
@@ -239,10 +244,22 @@ void CTextEntryDlg::OnCreate()
     m_NewNameEdit->hide();
     m_CreateButton->hide();
     m_bNewNameShown = 0;
+    return written;
 }
 
 void CTextEntryDlg::reject()
 {
+    // A name typed for a new template and not created goes only when the
+    // writer says so; "Create" writes the template under it.
+    const QString typedName = m_NewNameEdit->text().trimmed();
+    const ui::TypedTextQuestion unnamed{
+        QStringLiteral("You typed the name \"%1\" for a new template and did not create it.\r\n\r\n"
+                       "Create the template before closing?")
+            .arg(typedName),
+        QStringLiteral("Create"), QStringLiteral("Close without it")};
+    const bool nameTyped = m_bNewNameShown == 1 && !typedName.isEmpty() && !m_NewNameEdit->givenTextShown();
+    if (!ui::mayDropTypedText(this, nameTyped, unnamed, [this] { return OnCreate(); }))
+        return;
     // Saving here would mean choosing between "Set as Default" and "Use now":
     // the writer is asked only whether to drop the edits.
     const ui::TypedTextQuestion question{

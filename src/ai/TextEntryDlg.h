@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "controls/TitleControls.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -30,7 +32,9 @@ public:
     QStringList m_TemplatePaths;
     TextRendererWnd* m_TextWnd = nullptr;
     QComboBox* m_TemplateList = nullptr;
-    QLineEdit* m_NewNameEdit = nullptr;
+    // The new template's name: the name it opens with is the program's, which
+    // the writer's first text replaces whole.
+    CTitleEdit* m_NewNameEdit = nullptr;
     QString m_NewName;
     int m_bNewNameShown = 0;
     // The list entry whose template the editor holds: a choice that is
@@ -42,10 +46,12 @@ public:
     void OnSelectTemplate(int index);
     void OnOverwrite();
     void OnSaveAsNew();
-    void OnCreate();
+    // True when the template was written.
+    bool OnCreate();
     void OnSetAsDefault();
     void OnUseNow();
-    // Cancel, Escape and the close box ask first when the text was changed.
+    // Cancel, Escape and the close box ask first when a new template's name
+    // was typed and not created, and when the text was changed.
     void reject() override;
 
 protected:

@@ -21,6 +21,7 @@
 #include "controls/JobWait.h"
 #include "controls/SmallControls.h"
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
 #include "platform/TypedText.h"
@@ -45,13 +46,24 @@ QLabel* heading(const QString& text, QWidget* parent)
     return label;
 }
 
+// Shows a name or word the window chose for the writer: the writer's first
+// text replaces it whole.
+void showGiven(tw::CTitleEdit* field, const QString& text)
+{
+    if (text.isEmpty())
+        field->SetWindowText(text);
+    else
+        field->ShowGivenText(text);
+}
+
 } // namespace
 
 CCreateCorpus::CCreateCorpus(QWidget* parent)
-    : QDialog(parent), m_author(new QLineEdit(this)), m_title(new QLineEdit(this)), m_status(new QLineEdit(this)),
+    : QDialog(parent), m_author(new tw::CTitleEdit(this)), m_title(new tw::CTitleEdit(this)),
+      m_status(new QLineEdit(this)),
       m_progress(new QProgressBar(this)), m_load(new QPushButton(QStringLiteral("Load TXT book"), this)),
       m_save(new QPushButton(QStringLiteral("Save"), this)), m_close(new QPushButton(QStringLiteral("Close"), this)),
-      m_unknown(new QLineEdit(this)), m_prompt(new QLineEdit(this)), m_help(new tw::CHelpStatic(this)),
+      m_unknown(new tw::CTitleEdit(this)), m_prompt(new tw::CTitleEdit(this)), m_help(new tw::CHelpStatic(this)),
       m_epubPath(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Style Assistant"));
@@ -63,6 +75,8 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     m_load->setObjectName(QStringLiteral("button1041"));
     m_save->setObjectName(QStringLiteral("button1"));
     m_close->setObjectName(QStringLiteral("button2"));
+    for (tw::CTitleEdit* field : {m_author, m_title, m_unknown, m_prompt})
+        field->setBackgroundColor(tw::fromQColor(palette().color(QPalette::Base)));
     tw::showReadOnly(m_status);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
@@ -126,8 +140,8 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     m_save->setDefault(true);
 
     // A fresh corpus gives "Suggestions:" and "Unknown word".
-    m_prompt->setText(m_Corpus.m_strSuggestionPrompt);
-    m_unknown->setText(m_Corpus.m_strUnknownWord);
+    showGiven(m_prompt, m_Corpus.m_strSuggestionPrompt);
+    showGiven(m_unknown, m_Corpus.m_strUnknownWord);
 
     // What Save would write of the fields: nothing of them is unsaved yet.
     m_stored = CurrentFields();
@@ -142,6 +156,26 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
 }
 
 CCreateCorpus::~CCreateCorpus() = default;
+
+QLineEdit* CCreateCorpus::authorEdit() const
+{
+    return m_author;
+}
+
+QLineEdit* CCreateCorpus::titleEdit() const
+{
+    return m_title;
+}
+
+QLineEdit* CCreateCorpus::promptEdit() const
+{
+    return m_prompt;
+}
+
+QLineEdit* CCreateCorpus::unknownEdit() const
+{
+    return m_unknown;
+}
 
 void CCreateCorpus::SetBusy(bool busy)
 {
@@ -289,7 +323,7 @@ void CCreateCorpus::FillGuessedNames(const QString& bookPath, bool appended)
     }
     bool kept = false;
     const struct {
-        QLineEdit* field;
+        tw::CTitleEdit* field;
         QString guess;
         QString* last;
     } fields[] = {{m_author, names.author, &m_guessed.author}, {m_title, names.title, &m_guessed.title}};
@@ -301,7 +335,7 @@ void CCreateCorpus::FillGuessedNames(const QString& bookPath, bool appended)
             kept = kept || (typed != *f.last && typed != f.guess);   // the writer's own
             continue;
         }
-        f.field->setText(f.guess);
+        showGiven(f.field, f.guess);
         *f.last = f.guess;
     }
     QString fileName = RemoveFileExtension(GetFileNameFromPath(bookPath));
@@ -354,7 +388,7 @@ void CCreateCorpus::OnSave()
     m_strSavedFileName = SplitFolderAndName(path).name;
     m_bUnsaved = false;
     if (renamed) {
-        m_author->setText(savedName);
+        showGiven(m_author, savedName);
         m_guessed.author = savedName;
         m_fileNameAuthor.clear();
     }

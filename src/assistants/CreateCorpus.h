@@ -21,7 +21,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class EpubRow;
-namespace tw { class CHelpStatic; }
+namespace tw { class CHelpStatic; class CTitleEdit; }
 
 class CCreateCorpus : public QDialog {
     Q_OBJECT
@@ -40,10 +40,10 @@ public:
     // from what was last saved (from what the window opened with, before a save).
     bool HasUnsavedAssistant() const;
 
-    QLineEdit* authorEdit() const { return m_author; }
-    QLineEdit* titleEdit() const { return m_title; }
-    QLineEdit* promptEdit() const { return m_prompt; }
-    QLineEdit* unknownEdit() const { return m_unknown; }
+    QLineEdit* authorEdit() const;
+    QLineEdit* titleEdit() const;
+    QLineEdit* promptEdit() const;
+    QLineEdit* unknownEdit() const;
     QLineEdit* statusLine() const { return m_status; }
     QPushButton* loadButton() const { return m_load; }
     QPushButton* saveButton() const { return m_save; }
@@ -61,15 +61,15 @@ private:
     // fields the writer did not type (empty, or still holding the last guess).
     void FillGuessedNames(const QString& bookPath, bool appended);
 
-    QLineEdit* m_author;
-    QLineEdit* m_title;
+    tw::CTitleEdit* m_author;
+    tw::CTitleEdit* m_title;
     QLineEdit* m_status;
     QProgressBar* m_progress;
     QPushButton* m_load;
     QPushButton* m_save;
     QPushButton* m_close;
-    QLineEdit* m_unknown;
-    QLineEdit* m_prompt;
+    tw::CTitleEdit* m_unknown;
+    tw::CTitleEdit* m_prompt;
     tw::CHelpStatic* m_help;
     QLineEdit* m_epubPath;
     EpubRow* m_epub;

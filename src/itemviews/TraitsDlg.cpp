@@ -13,12 +13,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "controls/TitleControls.h"
 #include "controls/WordBubble.h"
 #include "controls/WordGraph.h"
 #include "imaging/PictureBudget.h"
 #include "itemviews/ItemDictionaryEdit.h"
 #include "itemviews/TraitsWnd.h"
 #include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -41,7 +43,7 @@ CTraitsDlg::CTraitsDlg(QWidget* parent)
       m_graph(new CFroceDirectedGraph(this)),
       m_words(new CDrawWordwnd(this)),
       m_palette(new CTraitsWnd(this)),
-      m_edit(new QLineEdit(this)),
+      m_edit(new CTitleEdit(this)),
       m_find(itemdict::DialogButton(this, QStringLiteral("Find"), 1015)),
       m_addEntry(itemdict::DialogButton(this, QStringLiteral("Add Entry"), 1075)),
       m_deleteEntry(itemdict::DialogButton(this, QStringLiteral("Delete Entry"), 1055)),
@@ -57,6 +59,7 @@ CTraitsDlg::CTraitsDlg(QWidget* parent)
     m_words->setObjectName(QStringLiteral("words1017"));
     m_palette->setObjectName(QStringLiteral("palette1069"));
     m_edit->setObjectName(QStringLiteral("edit1001"));
+    m_edit->setBackgroundColor(0xFFFFFF);
     m_single->setObjectName(QStringLiteral("radio1060"));
     m_parentWord->setObjectName(QStringLiteral("radio1061"));
     m_add->setDefault(true);
@@ -174,7 +177,7 @@ void CTraitsDlg::InitDialog()
     m_palette->m_strCaption.clear();
     m_palette->SetTextSize(100);
     if (m_bReplaceMode) {
-        m_edit->setText(m_strReplace);
+        SetFieldText(m_strReplace);
         m_words->SetWords(QString(), 0, m_strReplace, m_crCurrent);
     }
 }
@@ -200,11 +203,30 @@ void CTraitsDlg::ShowWord(const QString& word)
     itemdict::ShowInGraph(*m_graph, m_pList->Dictionary(), lower);
     {
         const QSignalBlocker block(m_edit);
-        m_edit->setText(lower);
+        SetFieldText(lower);
     }
     SetCurrentWord(QString());
     m_addEntry->setEnabled(false);
     m_deleteEntry->setEnabled(lower.compare(StartEntry(), Qt::CaseInsensitive) != 0);
+}
+
+QLineEdit* CTraitsDlg::wordField() const
+{
+    return m_edit;
+}
+
+void CTraitsDlg::SetFieldText(const QString& text)
+{
+    m_fieldText = text;
+    if (text.isEmpty())
+        m_edit->SetWindowText(text);
+    else
+        m_edit->ShowGivenText(text);
+}
+
+bool CTraitsDlg::WordNotAdded() const
+{
+    return m_addEntry->isEnabled() && !m_edit->text().trimmed().isEmpty() && m_edit->text() != m_fieldText;
 }
 
 void CTraitsDlg::SetCurrentWord(const QString& given)
@@ -320,6 +342,23 @@ void CTraitsDlg::OnAdd()
 
 void CTraitsDlg::reject()
 {
+    // The word typed is what "Add" puts on the cloud (or "Replace" puts in
+    // place of the item): it goes only when the writer says so.
+    const QString typed = m_strCurrentWord.trimmed();
+    const ui::TypedTextQuestion question =
+        m_bReplaceMode
+            ? ui::TypedTextQuestion{QStringLiteral("You typed \"%1\" and did not put it in place of \"%2\".\r\n\r\n"
+                                                   "Replace it before closing?")
+                                        .arg(typed, m_strReplace),
+                                    QStringLiteral("Replace"), QStringLiteral("Close without it")}
+            : ui::TypedTextQuestion{QStringLiteral("You typed \"%1\" and did not add it.\r\n\r\nAdd it before closing?")
+                                        .arg(typed),
+                                    QStringLiteral("Add"), QStringLiteral("Close without it")};
+    if (!ui::mayDropTypedText(this, WordNotAdded(), question, [this] {
+            OnAdd();   // closes as "Add" does, or stays open when the dictionary's question was cancelled
+            return false;
+        }))
+        return;
     if (!PromptSaveChanges())
         return;
     m_graph->StopLayout();

@@ -17,6 +17,7 @@ namespace tw {
 
 class CDrawWordwnd;
 class CFroceDirectedGraph;
+class CTitleEdit;
 class CTraitsWnd;
 
 class CTraitsDlg : public QDialog {
@@ -64,7 +65,7 @@ public:
     void OnGraphClicked();
     void OnPaletteClicked(int index);
 
-    QLineEdit* wordField() const { return m_edit; }
+    QLineEdit* wordField() const;
     QPushButton* addEntryButton() const { return m_addEntry; }
     QPushButton* deleteEntryButton() const { return m_deleteEntry; }
     QPushButton* addButton() const { return m_add; }
@@ -72,6 +73,9 @@ public:
     CDrawWordwnd* wordPair() const { return m_words; }
     CTraitsWnd* palette() const { return m_palette; }
 
+    // Cancel, Escape and the close box: a word typed in the word field and
+    // not yet added is asked about first ("Add" or "Replace" keeps it), then
+    // the dictionary's own question follows.
     void reject() override;
 
 protected:
@@ -85,12 +89,19 @@ private:
     void UpdateWordPair();
     void LoadPalette();
     QString StartEntry() const;
+    // Puts a word the dialog chose (the shown head word, the replaced item's
+    // text) in the word field as its given text: the writer's first text
+    // replaces it whole.
+    void SetFieldText(const QString& text);
+    // The word field holds a word the writer typed that no command took yet.
+    bool WordNotAdded() const;
 
     bool m_initialised = false;
     CFroceDirectedGraph* m_graph;
     CDrawWordwnd* m_words;
     CTraitsWnd* m_palette;
-    QLineEdit* m_edit;
+    CTitleEdit* m_edit;
+    QString m_fieldText;   // what the dialog last put in the word field
     QPushButton* m_find;
     QPushButton* m_addEntry;
     QPushButton* m_deleteEntry;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "itemviews/ItemCanvas.h"
 #include "core/UserDiffData.h"
 #include "navigation/DialogUnits.h"
@@ -53,7 +54,7 @@ void setEditText(QLineEdit* edit, const QString& text)
 
 CKeywordsDlg::CKeywordsDlg(QWidget* parent)
     : QDialog(parent), m_ProjectHeader(new tw::CHeadStatic(QStringLiteral("Project Tags"), this)),
-      m_ProjectTags(new tw::CTraitsMultiWnd(this)), m_NameEdit(new QLineEdit(this)),
+      m_ProjectTags(new tw::CTraitsMultiWnd(this)), m_NameEdit(new tw::CTitleEdit(this)),
       m_AddToUserTags(new QPushButton(QStringLiteral("Add to User Defined Tags"), this)),
       m_NameNotice(new QLabel(this)),
       m_DeleteUserTag(new QPushButton(QStringLiteral("Delete User Tag"), this)), m_ColorCloud(new tw::CTraitsWnd(this)),
@@ -78,6 +79,7 @@ CKeywordsDlg::CKeywordsDlg(QWidget* parent)
 
     m_ProjectTags->setObjectName(QStringLiteral("ProjectTags"));
     m_NameEdit->setObjectName(QStringLiteral("TagName"));
+    m_NameEdit->setBackgroundColor(tw::fromQColor(m_NameEdit->palette().color(QPalette::Base)));
     m_ParameterEdit->setObjectName(QStringLiteral("TagParameter"));
     m_DocumentTags->setObjectName(QStringLiteral("DocumentTags"));
     m_ColorCloud->setObjectName(QStringLiteral("TagColor"));
@@ -206,6 +208,11 @@ void CKeywordsDlg::SetTagRow(tw::CTraitsRLWnd* row)
     m_DocumentTags->update();
 }
 
+QLineEdit* CKeywordsDlg::NameEdit() const
+{
+    return m_NameEdit;
+}
+
 TraitsItemList* CKeywordsDlg::DocumentTags() const
 {
     return m_TagRow ? m_TagRow->List() : nullptr;
@@ -219,7 +226,7 @@ void CKeywordsDlg::OnInitDialog()
     m_SelectedIndex = -1;
     m_DocumentTags->m_nSelected = -1;
     const QSignalBlocker blockName(m_NameEdit), blockParameter(m_ParameterEdit);
-    m_NameEdit->clear();
+    m_NameEdit->SetWindowText(QString());
     m_ParameterEdit->clear();
 }
 
@@ -266,7 +273,10 @@ void CKeywordsDlg::RefreshControls()
 void CKeywordsDlg::ShowSelectedTag()
 {
     ++m_Quiet;
-    m_NameEdit->setText(m_WorkingTag.text);
+    if (IsGivenTagName(m_WorkingTag))
+        m_NameEdit->ShowGivenText(m_WorkingTag.text);
+    else
+        m_NameEdit->SetWindowText(m_WorkingTag.text);
     m_ParameterEdit->setText(m_WorkingTag.note);
     m_Action = std::clamp(int(m_WorkingTag.extra1), 0, 4);
     m_Trigger = m_WorkingTag.extra2 == 1 ? 1 : 0;
@@ -564,7 +574,7 @@ void CKeywordsDlg::OnDocumentTagsNotify(int code, int id)
         switch (id) {
         case tw::kEventAdd: {
             TraitsItem tag;
-            tag.text = QStringLiteral("New Tag");
+            tag.text = QString::fromLatin1(kNewTagName);
             tag.color = kPlainTagColor;
             m_WorkingTag = tag;
             SelectInDocument(list->AppendItem(&m_WorkingTag));

@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-namespace tw { class CHeadStatic; class CTraitsMultiWnd; class CTraitsRLWnd; class CTraitsWnd; }
+namespace tw { class CHeadStatic; class CTitleEdit; class CTraitsMultiWnd; class CTraitsRLWnd; class CTraitsWnd; }
 
 class CKeywordsDlg : public QDialog {
     Q_OBJECT
@@ -65,7 +65,7 @@ public:
     tw::CTraitsMultiWnd* ProjectTagsCloud() const { return m_ProjectTags; }
     tw::CTraitsWnd* DocumentTagsCloud() const { return m_DocumentTags; }
     tw::CTraitsWnd* ColorCloud() const { return m_ColorCloud; }
-    QLineEdit* NameEdit() const { return m_NameEdit; }
+    QLineEdit* NameEdit() const;
     QLineEdit* ParameterEdit() const { return m_ParameterEdit; }
     QRadioButton* ActionRadio(int action) const { return m_ActionRadios[action]; }
     QRadioButton* TriggerRadio(int trigger) const { return m_TriggerRadios[trigger]; }
@@ -103,7 +103,8 @@ private:
     TraitsItemList m_Colors;
     tw::CHeadStatic* m_ProjectHeader;
     tw::CTraitsMultiWnd* m_ProjectTags;
-    QLineEdit* m_NameEdit;
+    // A tag still named as its add box named it shows the name as given text.
+    tw::CTitleEdit* m_NameEdit;
     QPushButton* m_AddToUserTags;
     QLabel* m_NameNotice;
     QPushButton* m_DeleteUserTag;

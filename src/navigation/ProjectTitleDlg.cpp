@@ -136,10 +136,25 @@ bool CProjectTitle::HasTypedText() const
            m_notes->toPlainText() != m_Notes;
 }
 
+QString CProjectTitle::ChangedFields() const
+{
+    QStringList changed;
+    if (m_title->windowText() != m_Title)
+        changed << QStringLiteral("the title");
+    if (m_author->windowText() != m_Author)
+        changed << QStringLiteral("the author");
+    if (m_notes->toPlainText() != m_Notes)
+        changed << QStringLiteral("the notes");
+    if (changed.size() < 2)
+        return changed.value(0);
+    const QString last = changed.takeLast();
+    return changed.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 void CProjectTitle::reject()
 {
     const tw::ui::TypedTextQuestion question{
-        QStringLiteral("You changed the title, author and notes in this window.\r\n\r\nKeep the changes?")};
+        QStringLiteral("You changed %1 in this window.\r\n\r\nKeep the changes?").arg(ChangedFields())};
     if (tw::ui::mayDropTypedText(this, HasTypedText(), question, [this] {
             accept();
             return false;

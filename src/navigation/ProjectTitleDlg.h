@@ -39,6 +39,9 @@ public:
     // it opened, asks first (keep them, drop them, or go on editing).
     void reject() override;
     bool HasTypedText() const;
+    // What the writer changed of the typed fields, named as a question says it
+    // ("the author", "the title and the notes"); empty when nothing.
+    QString ChangedFields() const;
 
     tw::CTitleEdit* TitleEdit() const { return m_title; }
     tw::CTitleEdit* AuthorEdit() const { return m_author; }

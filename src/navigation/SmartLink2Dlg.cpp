@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/TitleControls.h"
 #include "itemviews/TraitsMultiWnd.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/DialogUnits.h"
@@ -20,7 +21,7 @@ std::function<int(CSmartLink2Dlg&)> s_hook;
 } // namespace
 
 CSmartLink2Dlg::CSmartLink2Dlg(QWidget* parent)
-    : QDialog(parent), m_DocumentsCloud(new tw::CTraitsMultiWnd(this)), m_NameEdit(new QLineEdit(this)),
+    : QDialog(parent), m_DocumentsCloud(new tw::CTraitsMultiWnd(this)), m_NameEdit(new tw::CTitleEdit(this)),
       m_ColorCloud(new tw::CTraitsWnd(this)), m_LinksCloud(new tw::CTraitsWnd(this)),
       m_RemoveAll(new QPushButton(QStringLiteral("Remove all Links and tags"), this)),
       m_Close(new QPushButton(QStringLiteral("Close"), this))
@@ -28,6 +29,7 @@ CSmartLink2Dlg::CSmartLink2Dlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Smart Link"));
     m_DocumentsCloud->setObjectName(QStringLiteral("Documents"));
     m_NameEdit->setObjectName(QStringLiteral("LinkName"));
+    m_NameEdit->setBackgroundColor(tw::fromQColor(m_NameEdit->palette().color(QPalette::Base)));
     m_ColorCloud->setObjectName(QStringLiteral("LinkColor"));
     m_LinksCloud->setObjectName(QStringLiteral("CurrentTags"));
 
@@ -125,6 +127,11 @@ TraitsItem CSmartLink2Dlg::NewPlainTag(const QString& text) const
     return tag;
 }
 
+QLineEdit* CSmartLink2Dlg::NameEdit() const
+{
+    return m_NameEdit;
+}
+
 void CSmartLink2Dlg::SetCurrentIndex(int index)
 {
     m_CurrentIndex = index;
@@ -134,7 +141,10 @@ void CSmartLink2Dlg::SetCurrentIndex(int index)
 void CSmartLink2Dlg::RefreshCurrent()
 {
     ++m_Updating;
-    m_NameEdit->setText(m_Current.text);
+    if (IsGivenTagName(m_Current))
+        m_NameEdit->ShowGivenText(m_Current.text);
+    else
+        m_NameEdit->SetWindowText(m_Current.text);
     --m_Updating;
     m_ColorCloud->m_strNotice.clear();
     m_NameEdit->setEnabled(true);
@@ -166,7 +176,7 @@ void CSmartLink2Dlg::OnLinksNotify(int code, int id)
             RefreshCurrent();
             break;
         case tw::kEventAdd:
-            m_Current = NewPlainTag(QStringLiteral("New Tag"));
+            m_Current = NewPlainTag(QString::fromLatin1(kNewTagName));
             SetCurrentIndex(m_LinkList->AppendItem(&m_Current));
             m_LinksCloud->update();
             RefreshCurrent();

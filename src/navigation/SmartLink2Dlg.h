@@ -14,7 +14,7 @@
 
 class QLineEdit;
 class QPushButton;
-namespace tw { class CTraitsMultiWnd; class CTraitsWnd; }
+namespace tw { class CTitleEdit; class CTraitsMultiWnd; class CTraitsWnd; }
 
 class CSmartLink2Dlg : public QDialog {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
     tw::CTraitsMultiWnd* DocumentsCloud() const { return m_DocumentsCloud; }
     tw::CTraitsWnd* LinksCloud() const { return m_LinksCloud; }
     tw::CTraitsWnd* ColorCloud() const { return m_ColorCloud; }
-    QLineEdit* NameEdit() const { return m_NameEdit; }
+    QLineEdit* NameEdit() const;
     TraitsItemList& Palette() { return m_Colors; }
 
 private:
@@ -53,7 +53,8 @@ private:
 
     TraitsItemList m_Colors;
     tw::CTraitsMultiWnd* m_DocumentsCloud;
-    QLineEdit* m_NameEdit;
+    // A tag still named as its add box named it shows the name as given text.
+    tw::CTitleEdit* m_NameEdit;
     tw::CTraitsWnd* m_ColorCloud;
     tw::CTraitsWnd* m_LinksCloud;
     QPushButton* m_RemoveAll;

@@ -44,6 +44,11 @@ QString TextAtCursorParameter(const QString& parameter, const QString& tagName)
     return parameter;
 }
 
+bool IsGivenTagName(const TraitsItem& tag)
+{
+    return tag.linkId == 0 && tag.text == QLatin1String(kNewTagName);
+}
+
 QString StoredTagParameter(QString parameter)
 {
     parameter.replace(u',', u' ');

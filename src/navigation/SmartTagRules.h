@@ -48,6 +48,12 @@ extern const DocumentTab kLinkTabs[11];
 extern const DocumentTab kSmartTagTabs[10];
 
 inline constexpr uint32_t kPlainTagColor = 0xF8E1CF;   // a tag made in the dialogs
+// The name a tag made by a dialog's add box gets.
+inline constexpr char kNewTagName[] = "New Tag";
+// A plain tag (no link) that still has the name its add box gave it: its name
+// field shows the name as the program's text, which the writer's first text
+// replaces whole.
+bool IsGivenTagName(const TraitsItem& tag);
 inline constexpr uint32_t kTypedSearchTagColor = 0xC8DCDC;
 inline constexpr char kTimeColorsFile[] = "timecolors.clr";
 inline constexpr char kLinkedColorNotice[] = "Set by the linked item's Color Tag";

@@ -1,12 +1,15 @@
 // The prompt template editor and the tagged block editor.
 #include <functional>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +201,69 @@ TEST_F(AiDataFolders, TemplateEditorCreatesCleanFileNames)
     click(dlg, "create");
     EXPECT_EQ(boxes.lastText(), "File already exists. Do you want to overwrite it?");
     EXPECT_EQ(dlg.m_bNewNameShown, 1);
+}
+
+// "Save as New" offers the name "New_template": the writer's first text,
+// typed after a click in it or pasted, names the template whole.
+TEST_F(AiDataFolders, TheNewTemplatesOfferedNameGivesWayWholeToTheWritersFirstText)
+{
+    for (bool paste : {false, true}) {
+        SCOPED_TRACE(paste ? "pasted" : "typed after a click in the name");
+        tw::CTextEntryDlg dlg;
+        dlg.m_TemplateText = "[###User:]x";
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        click(dlg, "saveAsNew");
+        QLineEdit* name = dlg.m_NewNameEdit;
+        ASSERT_EQ(name->text(), "New_template");
+        QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(name->width() / 3, name->height() / 2));
+        if (paste) {
+            QApplication::clipboard()->setText(QStringLiteral("Mine"));
+            QTest::keySequence(name, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(name, QStringLiteral("Mine"));
+        }
+        EXPECT_EQ(name->text(), "Mine");
+        click(dlg, "create");
+        EXPECT_TRUE(QFileInfo::exists(userFile("Mine.txt")));
+        EXPECT_FALSE(QFileInfo::exists(userFile("New_templateMine.txt")));
+        QFile::remove(userFile("Mine.txt"));
+    }
+}
+
+// A name typed for a new template and not created is asked about before
+// Cancel, Escape or the close box drop it: "Create" writes the template.
+TEST_F(AiDataFolders, ANewTemplatesTypedNameIsAskedAboutBeforeTheEditorCloses)
+{
+    const struct {
+        int answer;
+        bool open;
+        bool created;
+    } answers[] = {{tw::ui::IDCANCEL, true, false}, {tw::ui::IDYES, false, true}, {tw::ui::IDNO, false, false}};
+    for (int way = 0; way < 3; ++way) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(testing::Message() << "way " << way << ", answer " << a.answer);
+            tw::CTextEntryDlg dlg;
+            dlg.m_TemplateText = "[###User:]x";
+            dlg.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            click(dlg, "saveAsNew");
+            QTest::keyClicks(dlg.m_NewNameEdit, QStringLiteral("Mine"));
+            twtest::MessageBoxRecorder boxes({a.answer});
+            if (way == 0)
+                QTest::keyClick(dlg.m_NewNameEdit, Qt::Key_Escape);
+            else if (way == 1)
+                click(dlg, "cancel");
+            else
+                dlg.close();
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().contains("Mine"));
+            EXPECT_EQ(boxes.requests()[0].buttonTexts.value(0), "Create");
+            EXPECT_EQ(dlg.isVisible(), a.open);
+            EXPECT_EQ(QFileInfo::exists(userFile("Mine.txt")), a.created);
+            QFile::remove(userFile("Mine.txt"));
+        }
+    }
 }
 
 TEST_F(AiDataFolders, TemplateEditorUseNowAsksFirst)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -556,7 +557,8 @@ TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
                 EXPECT_EQ(boxes.requests().front().buttonTexts,
                           QStringList({"Save", "Close without saving", "Keep editing"}));
                 EXPECT_TRUE(dlg.isVisible());
-                EXPECT_EQ(dlg.titleEdit()->text(), title + QStringLiteral(" again"));
+                // A guessed title gives way to the typing whole.
+                EXPECT_EQ(dlg.titleEdit()->text(), QStringLiteral(" again"));
             }
             // A field set back to what was saved holds nothing unsaved.
             dlg.titleEdit()->setText(title);
@@ -566,6 +568,49 @@ TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
             EXPECT_FALSE(dlg.isVisible());
             QFile::remove(saved);
         }
+    }
+}
+
+// The names guessed from the book's file name ("Title - Author") and the
+// prompt and the unknown word a new assistant starts with are the window's
+// own: the writer's first text, typed after a click inside or pasted,
+// replaces each whole, and Save stores what the writer gave.
+TEST(Builder, NamesAndWordsTheWindowPutsInItsFieldsGiveWayWholeToTheWritersFirstText)
+{
+    DialogEnv env;
+    const QString book = env.dir.write(QStringLiteral("books/Jane Austen - Sea Story.txt"), "The fox ran home. It slept.");
+    for (bool paste : {false, true}) {
+        SCOPED_TRACE(paste ? "pasted" : "typed after a click inside");
+        FileAnswers files({book});
+        CCreateCorpus dlg;
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.loadButton()->click();
+        ASSERT_EQ(dlg.m_Corpus.GetSentenceCount(), 2);
+        EXPECT_EQ(dlg.titleEdit()->text(), QStringLiteral("Jane Austen"));   // the title before the dash
+        EXPECT_EQ(dlg.authorEdit()->text(), QStringLiteral("Sea Story"));
+        const struct {
+            QLineEdit* field;
+            const char* given;
+            const char* writers;
+        } fields[] = {{dlg.authorEdit(), "Sea Story", "Mara Quill"},
+                      {dlg.titleEdit(), "Jane Austen", "Harbour Lights"},
+                      {dlg.promptEdit(), "Suggestions:", "Try:"},
+                      {dlg.unknownEdit(), "Unknown word", "Rare"}};
+        for (const auto& f : fields) {
+            SCOPED_TRACE(f.given);
+            EXPECT_EQ(f.field->text(), QString::fromUtf8(f.given));
+            QTest::mouseClick(f.field, Qt::LeftButton, {}, QPoint(f.field->width() / 8, f.field->height() / 2));
+            if (paste) {
+                QApplication::clipboard()->setText(QString::fromUtf8(f.writers));
+                QTest::keySequence(f.field, QKeySequence::Paste);
+            } else {
+                QTest::keyClicks(f.field, QString::fromUtf8(f.writers));
+            }
+            EXPECT_EQ(f.field->text(), QString::fromUtf8(f.writers));
+        }
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // closed without saving
+        dlg.closeButton()->click();
     }
 }
 

@@ -4,18 +4,24 @@
 // given through its public click members.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "ItemViewsTestSupport.h"
 #include "controls/WordGraph.h"
 #include "itemviews/ItemDictionaryEdit.h"
 #include "itemviews/TraitsDlg.h"
 #include "itemviews/TraitsWnd.h"
+#include "support/TextEvents.h"
 
 using namespace tw;
 using itemviews_test::entriesOf;
@@ -364,6 +370,132 @@ TEST_F(KeywordsDialog, ReplaceModeStartsFromTheItemAndDeliversOnReplace)
     EXPECT_EQ(r.word, "eyes");
     EXPECT_EQ(r.color, 0x112233u);
     EXPECT_EQ(list.GetSize(), 0);   // "Replace" appends nothing
+}
+
+// The word the dialog puts in its word field (the start entry it opens on, a
+// word clicked in the graph, the item it replaces) is its own: the writer's
+// first text, typed after a click inside it, pasted, composed or dropped,
+// replaces it whole, and "Add" puts that text on the cloud.
+TEST_F(KeywordsDialog, TheWritersFirstTextReplacesTheWordTheDialogPutInTheField)
+{
+    const struct {
+        const char* how;
+        std::function<void(QLineEdit*)> bring;
+    } ways[] = {
+        {"typed", [](QLineEdit* e) { QTest::keyClicks(e, QStringLiteral("stubborn")); }},
+        {"typed after a click inside", [](QLineEdit* e) {
+             const QPoint middle(e->width() / 4, e->height() / 2);
+             QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, middle);
+             QTest::keyClicks(e, QStringLiteral("stubborn"));
+         }},
+        {"pasted", [](QLineEdit* e) {
+             QApplication::clipboard()->setText(QStringLiteral("stubborn"));
+             QTest::keySequence(e, QKeySequence::Paste);
+         }},
+        {"input method", [](QLineEdit* e) {
+             twtest::composeText(e, QStringLiteral("s"));
+             twtest::commitText(e, QStringLiteral("stubborn"));
+         }},
+        {"dropped", [](QLineEdit* e) { twtest::dropText(e, QStringLiteral("stubborn")); }},
+    };
+    for (const auto& way : ways) {
+        for (const char* replaced : {"", "brave"}) {
+            SCOPED_TRACE(std::string(way.how) + (*replaced ? " in place of an item" : ", added"));
+            TraitsItemList own;
+            own.Dictionary().description = "traits";
+            own.Dictionary().wordStore.AddEntry("traits", "brave, shy", 6, 0, kKindDisplayFirst);
+            CTraitsDlg d;
+            TraitsEditRequest r;
+            r.list = &own;
+            r.replaceText = QString::fromLatin1(replaced);
+            d.SetRequest(r);
+            d.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+            d.wordField()->setFocus();
+            EXPECT_EQ(d.wordField()->text(), *replaced ? replaced : "traits");
+            way.bring(d.wordField());
+            EXPECT_EQ(d.wordField()->text(), "stubborn");
+            EXPECT_EQ(d.m_strCurrentWord, "stubborn");
+            // A word clicked in the graph is the dialog's again.
+            d.graph()->m_strClickedKey = QStringLiteral("brave");
+            d.OnGraphClicked();
+            EXPECT_EQ(d.wordField()->text(), "brave");
+            way.bring(d.wordField());
+            EXPECT_EQ(d.wordField()->text(), "stubborn");
+            twtest::MessageBoxRecorder none;
+            d.OnAdd();
+            EXPECT_TRUE(none.requests().empty());
+            if (*replaced) {
+                EXPECT_EQ(d.Result().word, "stubborn");
+            } else {
+                ASSERT_EQ(own.GetSize(), 1);
+                EXPECT_EQ(own.items[0].text, "stubborn");
+            }
+        }
+    }
+}
+
+// A word typed in the word field and not yet added is asked about before
+// Escape, "Close" or the close box drops it, as the User Dictionary asks:
+// "Add" ("Replace") keeps it as that button does, "Keep editing" keeps the
+// dialog, and only "Close without it" lets it go.
+TEST_F(KeywordsDialog, AWordTypedAndNotAddedIsAskedAboutBeforeTheDialogCloses)
+{
+    enum class Way { Escape, CloseButton, CloseBox };
+    const struct {
+        Way way;
+        const char* name;
+    } ways[] = {{Way::Escape, "Escape"}, {Way::CloseButton, "Close"}, {Way::CloseBox, "the close box"}};
+    const struct {
+        int answer;
+        const char* name;
+        bool open;          // the dialog stays
+        bool kept;          // the word reached the cloud
+    } answers[] = {
+        {ui::IDCANCEL, "keep editing", true, false},
+        {ui::IDYES, "add", false, true},
+        {ui::IDNO, "close without it", false, false},
+    };
+    for (const char* replaced : {"", "brave"}) {
+        for (const auto& way : ways) {
+            for (const auto& answer : answers) {
+                SCOPED_TRACE(std::string(way.name) + ", " + answer.name + (*replaced ? ", replacing" : ""));
+                TraitsItemList own;
+                own.Dictionary().description = "traits";
+                CTraitsDlg d;
+                TraitsEditRequest r;
+                r.list = &own;
+                r.replaceText = QString::fromLatin1(replaced);
+                d.SetRequest(r);
+                d.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+                d.wordField()->setFocus();
+                QTest::keyClicks(d.wordField(), QStringLiteral("stubborn"));
+                twtest::MessageBoxRecorder boxes({answer.answer});
+                switch (way.way) {
+                case Way::Escape: QTest::keyClick(d.wordField(), Qt::Key_Escape); break;
+                case Way::CloseButton:
+                    for (QPushButton* b : d.findChildren<QPushButton*>())
+                        if (b->text() == "Close")
+                            b->click();
+                    break;
+                case Way::CloseBox: d.close(); break;
+                }
+                ASSERT_EQ(boxes.requests().size(), 1u);
+                EXPECT_TRUE(boxes.lastText().contains("stubborn")) << boxes.lastText().toStdString();
+                EXPECT_EQ(boxes.requests()[0].buttonTexts.value(0), *replaced ? "Replace" : "Add");
+                EXPECT_EQ(d.isVisible(), answer.open);
+                EXPECT_EQ(d.wordField()->text(), "stubborn");
+                if (*replaced) {
+                    EXPECT_EQ(d.Result().accepted && d.Result().word == "stubborn", answer.kept);
+                } else {
+                    EXPECT_EQ(own.GetSize(), answer.kept ? 1 : 0);
+                    if (answer.kept && own.GetSize() == 1)
+                        EXPECT_EQ(own.items[0].text, "stubborn");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(KeywordsDialog, AddAppendsAPictureItemWithACopyOfThePicture)

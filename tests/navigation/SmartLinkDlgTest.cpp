@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,6 +228,28 @@ TEST_F(SmartLinkDlg, RemoveAllEmptiesTheCardAndStartsAfresh)
     EXPECT_TRUE(dlg->NameEdit()->text().isEmpty());
     QTest::keyClicks(dlg->NameEdit(), "Fog");
     EXPECT_EQ(textsOf(card), QStringList({"Fog"}));
+}
+
+// The name the add box gives a tag ("New Tag") gives way whole to the
+// writer's first text, typed after a click in its middle or pasted.
+TEST_F(SmartLinkDlg, TheNameTheAddBoxGivesGivesWayWholeToTheWritersFirstText)
+{
+    for (bool paste : {false, true}) {
+        SCOPED_TRACE(paste ? "pasted" : "typed after a click in its middle");
+        card.RemoveAll();
+        clickAddBox(dlg->LinksCloud());
+        ASSERT_EQ(dlg->NameEdit()->text(), "New Tag");
+        QLineEdit* e = dlg->NameEdit();
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() / 8, e->height() / 2));
+        if (paste) {
+            QApplication::clipboard()->setText(QStringLiteral("Anna"));
+            QTest::keySequence(e, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(e, QStringLiteral("Anna"));
+        }
+        EXPECT_EQ(e->text(), "Anna");
+        EXPECT_EQ(textsOf(card), QStringList({"Anna"}));
+    }
 }
 
 TEST(SmartLinkRun, TheCardKeepsWhatTheDialogLeftAfterClose)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,45 @@ TEST_F(SmartTagsDlg, ANameTypedWithNothingSelectedMakesATagAndThenRenamesIt)
     clickItem(dlg->ColorCloud(), 1);
     EXPECT_EQ(tags().items[0].color, kPaletteColors14[1]);
     EXPECT_EQ(tags().items[1].color, 0xF8E1CFu);
+}
+
+// The name the add box gives a tag ("New Tag") is the dialog's, as long as
+// the tag keeps it: the writer's first text, typed after a click in its
+// middle or pasted, names the tag whole, also when the tag is chosen again.
+TEST_F(SmartTagsDlg, TheNameTheAddBoxGivesGivesWayWholeToTheWritersFirstText)
+{
+    const struct {
+        const char* how;
+        std::function<void(QLineEdit*)> bring;
+    } ways[] = {
+        {"typed after a click in its middle", [](QLineEdit* e) {
+             QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() / 8, e->height() / 2));
+             QTest::keyClicks(e, QStringLiteral("Anna"));
+         }},
+        {"typed", [](QLineEdit* e) {
+             e->setFocus();
+             e->setCursorPosition(4);
+             QTest::keyClicks(e, QStringLiteral("Anna"));
+         }},
+        {"pasted", [](QLineEdit* e) {
+             e->setFocus();
+             e->setCursorPosition(4);
+             QApplication::clipboard()->setText(QStringLiteral("Anna"));
+             QTest::keySequence(e, QKeySequence::Paste);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        tags().RemoveAll();
+        clickAddBox(dlg->DocumentTagsCloud());
+        ASSERT_EQ(tags().GetSize(), 1);
+        clickItem(dlg->DocumentTagsCloud(), 0);   // chosen again
+        ASSERT_EQ(dlg->NameEdit()->text(), "New Tag");
+        way.bring(dlg->NameEdit());
+        drainEvents();
+        EXPECT_EQ(dlg->NameEdit()->text(), "Anna");
+        EXPECT_EQ(tags().items[0].text, "Anna");
+    }
 }
 
 TEST_F(SmartTagsDlg, ActionsSetTheirParameters)

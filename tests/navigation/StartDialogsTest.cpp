@@ -700,6 +700,41 @@ TEST(NewProjectDialog, OpensReadyForTheNameAndOnlyOkCreatesTheProject)
     }
 }
 
+// The question before typed text goes names what the writer changed, and
+// only that.
+TEST(ProjectDialogs, TheQuestionNamesTheFieldsTheWriterChanged)
+{
+    NavTestEnv env;
+    const struct {
+        bool title, author, notes;
+        const char* named;
+    } cases[] = {
+        {false, true, false, "You changed the author in this window."},
+        {true, false, false, "You changed the title in this window."},
+        {false, false, true, "You changed the notes in this window."},
+        {true, true, false, "You changed the title and the author in this window."},
+        {true, true, true, "You changed the title, the author and the notes in this window."},
+    };
+    for (const auto& c : cases) {
+        CProjectTitle dlg;
+        dlg.m_Title = "Sea Story";
+        dlg.m_Author = "Jane Austen";
+        dlg.m_Notes = "Old notes";
+        dlg.OnInitDialog();
+        dlg.show();
+        if (c.title)
+            dlg.TitleEdit()->setText("Harbour Lights");
+        if (c.author)
+            dlg.AuthorEdit()->setText("Mara Quill");
+        if (c.notes)
+            dlg.NotesEdit()->setPlainText("New notes");
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        dlg.reject();
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.named;
+        EXPECT_TRUE(boxes.lastText().startsWith(QString::fromLatin1(c.named))) << boxes.lastText().toStdString();
+    }
+}
+
 // Typed text in the project title dialog is never dropped unasked: the close
 // box, Escape and Cancel ask first, Yes keeps it (as OK), No drops it, Cancel
 // goes on editing; a dialog with nothing typed closes at once.
