@@ -7,6 +7,7 @@
 
 #include "core/UserDiffData.h"
 #include "imaging/PictureBudget.h"
+#include "items/SideFile.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
@@ -121,6 +122,46 @@ const OrphanRow kOrphanRows[] = {
     {u"Wordsheets", u"xbl", 15, u"Wordsheet"}, {u"Chat", u"chat", 17, u"AI Chat"},
     {u"Plots", u"plb", 16, u"Plot"},       {u"Notes", u"txt", 7, nullptr},
 };
+
+// The row of the table a file of the folder belongs to, by its extension;
+// nullptr for a file of no folder Find Orphans searches.
+const OrphanRow* orphanRowOf(const QString& folderName, const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return nullptr;
+    const QStringView ext = QStringView(fileName).mid(dot + 1);
+    for (const OrphanRow& row : kOrphanRows)
+        if (folderName.compare(QStringView(row.folder), Qt::CaseInsensitive) == 0 &&
+            ext.compare(QStringView(row.ext), Qt::CaseInsensitive) == 0)
+            return &row;
+    return nullptr;
+}
+
+QString withoutExtension(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(u'.');
+    return dot >= 0 ? fileName.left(dot) : fileName;
+}
+
+// The title Find Orphans gives a file of the row whose own files hold none
+// (or could not be read): it stands in for the writer's.
+QString standInTitle(const OrphanRow& row, const QString& fileName)
+{
+    if (row.fallback)
+        return QString::fromUtf16(row.fallback);
+    return (row.kind == KIND_SNAPSHOT ? QStringLiteral("Archive:") : QString()) + withoutExtension(fileName);
+}
+
+// The title of a found file at path: the one its files hold, else the
+// row's stand-in. An image board is titled without reading it.
+QString foundTitle(const OrphanRow& row, const QString& path, const QString& fileName)
+{
+    if (row.kind == KIND_IMAGE_BOARD)
+        return standInTitle(row, fileName);
+    const QString title = path.isEmpty() ? QString() : ReadDocumentTitle(path);
+    return title.isEmpty() ? standInTitle(row, fileName) : title;
+}
 
 using tw::WaitCursor;
 
@@ -661,11 +702,30 @@ void ProjectModel::EnsureStandardFolders()
 // ---------------------------------------------------------------------------
 // Services on a document path
 
-QString ProjectModel::GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind) const
+QString ProjectModel::GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind)
 {
     QString folder, file;
     splitDocumentPath(documentPath, folder, file);
+    if (ProjectItem* record = m_Items.FindItem(folder, file))
+        TakeBackWritersTitle(*record);
     return m_Items.FindItemInfo(folder, file, revision, colorTag, kind);
+}
+
+void ProjectModel::TakeBackWritersTitle(ProjectItem& record)
+{
+    if (record.isFolder || record.fileName.isEmpty())
+        return;
+    const OrphanRow* row = orphanRowOf(record.folderName, record.fileName);
+    if (!row || record.title != standInTitle(*row, record.fileName))
+        return;
+    const QString path = ExistingItemPath(record.id);
+    if (path.isEmpty())
+        return;
+    // Not read (the disk does not give it yet) or holding none: the record
+    // keeps its stand-in, and asks again next time.
+    const QString title = ReadDocumentTitle(path);
+    if (!title.isEmpty() && title != record.title)
+        m_Items.SetItemTitle(record.folderName, record.fileName, title);
 }
 
 bool ProjectModel::SetItemTags(const QString& documentPath, const QString& tags)
@@ -936,10 +996,6 @@ QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
     const QString targetFolder = QStringLiteral("Texts");
     const ProjectItem* existing = m_Items.FindFolderByTitle(targetTitle);
     const QString side = SideFilePath(sourcePath);
-    QString title = ReadArchiveTitle(side);
-    if (title.isEmpty())
-        title = QStringLiteral("Document");
-    title += QStringLiteral(" [imported]");
     const QString diskName = existing ? existing->folderName : targetFolder;
     const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString path = folder.GetNewNumberedFilePath(sub, QStringLiteral("text.txt"));
@@ -948,11 +1004,17 @@ QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
         tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(sourcePath, error), tw::ui::MB_OK);
         return {};
     }
-    if (QFileInfo::exists(side) && !CopyFileAtomic(side, SideFilePath(path), &error)) {
+    // The title is the one the copied side file holds: read once, with it.
+    std::string sideBytes;
+    if (QFileInfo::exists(side) && !CopyFileAtomic(side, SideFilePath(path), &error, nullptr, &sideBytes)) {
         QFile::remove(path);
         tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(side, error), tw::ui::MB_OK);
         return {};
     }
+    QString title = ArchiveTitleOf(sideBytes);
+    if (title.isEmpty())
+        title = QStringLiteral("Document");
+    title += QStringLiteral(" [imported]");
     ProjectItem* target = m_Items.FindOrAddFolderByTitle(targetTitle, 10, targetFolder, 10);
     m_Items.AddDocument(target, title, 2, GetParentFolderName(path), lastPart(path), 2);
     return path;
@@ -966,15 +1028,31 @@ QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const
     const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString stem = stemOf(sub);
     const QString path = folder.GetNewNumberedFilePath(sub, stem + u'.' + GetExtensionForKind(kind));
-    QString title = ReadArchiveTitle(sourcePath);
-    if (title.isEmpty())
-        title = stem;
-    title += QStringLiteral(" [imported]");
+    // The title is the one the document's files hold (a chat's is in its side
+    // file, the others' in the bytes copied): a side file that cannot be read
+    // stops the import, so that no stand-in takes the writer's title.
+    QString title;
     QString error;
-    if (path.isEmpty() || !CopyFileAtomic(sourcePath, path, &error)) {
+    const QString titleFile = TitleFilePath(sourcePath);
+    if (titleFile != sourcePath) {
+        bool unread = false;
+        title = ReadArchiveTitle(titleFile, &unread, &error);
+        if (unread) {
+            tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(titleFile, error),
+                               tw::ui::MB_OK);
+            return {};
+        }
+    }
+    std::string copied;
+    if (path.isEmpty() || !CopyFileAtomic(sourcePath, path, &error, nullptr, &copied)) {
         tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(sourcePath, error), tw::ui::MB_OK);
         return {};
     }
+    if (titleFile == sourcePath)
+        title = ArchiveTitleOf(copied);
+    if (title.isEmpty())
+        title = stem;
+    title += QStringLiteral(" [imported]");
     ProjectItem* target = m_Items.FindOrAddFolderByKind(diskFolderName, kind, diskFolderName, kind);
     m_Items.AddDocument(target, title, kind, GetParentFolderName(path), lastPart(path), kind);
     return path;
@@ -985,10 +1063,12 @@ QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const
 
 int ProjectModel::CreateSnapshot(int itemId)
 {
-    const ProjectItem* src = m_Items.FindById(itemId);
+    ProjectItem* src = m_Items.FindById(itemId);
     if (!src || m_FileName.isEmpty() || src->fileName.isEmpty() || src->kind == 4)
         return 0;
     const WaitCursor wait;
+    // The snapshot is titled after the writer's title, not a stand-in for it.
+    TakeBackWritersTitle(*src);
     const QString title = src->title;
     const int32_t words = src->wordCount;
     const ProjectFolder folder = MakeFolder();
@@ -1018,6 +1098,10 @@ int ProjectModel::CreateSnapshot(int itemId)
         tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1").arg(source), tw::ui::MB_OK);
         return 0;
     }
+    // A save of the document cut short (a crash) left the side file it wrote
+    // under its pending name: it is finished as the document's opening would,
+    // so that the snapshot's text has the side file written for it.
+    tw::finishInterruptedSave(source, SideFilePath(source));
     if (!copy(source, snap))
         return 0;
     const QString side = SideFilePath(source);
@@ -1083,6 +1167,16 @@ int ProjectModel::MoveItemToBin(int itemId)
 // ---------------------------------------------------------------------------
 // Recovery
 
+QString ProjectModel::FoundFileTitle(const QString& documentPath) const
+{
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    if (const OrphanRow* row = orphanRowOf(folder, file))
+        return foundTitle(*row, documentPath, file);
+    const QString title = ReadDocumentTitle(documentPath);
+    return title.isEmpty() ? withoutExtension(file) : title;
+}
+
 void ProjectModel::FindOrphanFiles()
 {
     const ProjectFolder folder = MakeFolder();
@@ -1108,21 +1202,7 @@ void ProjectModel::FindOrphanFiles()
         const OrphanRow& row = kOrphanRows[r];
         const QString sub = QString::fromUtf16(row.folder);
         for (const QString& file : found[qsizetype(r)]) {
-            const QString path = folder.ItemPath(sub, file, false);
-            QString title;
-            if (row.kind == 2 || row.kind == 7 || row.kind == 5) {
-                title = path.isEmpty() ? QString() : ReadArchiveTitle(SideFilePath(path));
-                if (title.isEmpty()) {
-                    const int dot = file.lastIndexOf(u'.');
-                    title = (row.kind == 5 ? QStringLiteral("Archive:") : QString()) + (dot >= 0 ? file.left(dot) : file);
-                }
-            } else if (row.kind == 3) {
-                title = QStringLiteral("Image");
-            } else {
-                title = path.isEmpty() ? QString() : ReadArchiveTitle(path);
-                if (title.isEmpty())
-                    title = QString::fromUtf16(row.fallback);
-            }
+            const QString title = foundTitle(row, folder.ItemPath(sub, file, false), file);
             m_Items.AddDocument(lost, title, row.kind, sub, file, row.kind);
         }
     }
