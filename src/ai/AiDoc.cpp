@@ -300,6 +300,7 @@ bool CAiDoc::TakeBackSideFile(const QString& chatPath)
             SetTitle(ShortTitle(m_Title));
             if (m_View)
                 m_View->SetTitleAndColorTag(m_Title, revision, colorTag);
+            projectHost()->RenameProjectItem(chatPath, m_Title);   // the tree shows it
         }
     }
     if (m_View)

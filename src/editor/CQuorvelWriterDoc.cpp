@@ -14,6 +14,7 @@
 #include "items/DamagedFile.h"
 #include "items/SideFile.h"
 #include "navigation/DocumentView.h"
+#include "navigation/ProjectHost.h"
 #include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -426,9 +427,17 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
             if (m_Zoom == m_sideStandIn.zoom)
                 m_Zoom = disk.m_Zoom;
             if (m_view) {
+                // The project's title stood in for the one the side file
+                // holds while it could not be read: asked again now, the
+                // project gives the writer's, and the tree shows it.
+                const QString shown = m_Title;
                 int revision = 0, colorTag = 0;
                 TakeItemInfo(m_path, revision, colorTag);
                 m_view->SetTitleAndColorTag(m_Title, revision, colorTag, m_path);
+                if (m_Title != shown) {
+                    SetTitle(ShortTitle(m_Title));
+                    projectHost()->RenameProjectItem(m_path, m_Title);
+                }
             }
             if (m_view && marksBelong) {
                 // They were stored for the text as it was opened: they move

@@ -71,7 +71,7 @@ QString titleFrom(tw::ArchiveReader& ar)
 
 } // namespace
 
-QString ReadArchiveTitle(const QString& path, bool* unread, QString* reason)
+QString ReadArchiveTitle(const QString& path, bool* unread, QString* reason, tw::ReadFailure failure)
 {
     if (unread)
         *unread = false;
@@ -80,7 +80,7 @@ QString ReadArchiveTitle(const QString& path, bool* unread, QString* reason)
             *unread = true;
         if (reason)
             *reason = why;
-        tw::noteFileRead(path, false, why, tw::ReadFailure::CallerSays);
+        tw::noteFileRead(path, false, why, failure);
         return QString();
     };
     if (path.isEmpty())

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "platform/UnreadFiles.h"
+
 // Kind codes of project items.
 enum ProjectKind : int {
     KIND_TEXT = 2, KIND_IMAGE_BOARD = 3, KIND_OPTIONS = 4, KIND_SNAPSHOT = 5, KIND_CHARACTER = 6,
@@ -26,9 +28,11 @@ bool CreateArchiveFile(const QString& path);
 // or place's name, a side file's title); "" when the file is not there, holds
 // none or is damaged. A file that is there and could not be read (an I/O
 // error) gives "" with *unread set: its title is not known, and whatever a
-// caller shows in its place is a stand-in, never the writer's title (the read
-// claims the file as unread, see UnreadFiles.h); *reason says why.
-QString ReadArchiveTitle(const QString& path, bool* unread = nullptr, QString* reason = nullptr);
+// caller shows in its place is a stand-in, never the writer's title. The read
+// claims such a file as unread and says so, unless failure is CallerSays (see
+// UnreadFiles.h); *reason says why.
+QString ReadArchiveTitle(const QString& path, bool* unread = nullptr, QString* reason = nullptr,
+                         tw::ReadFailure failure = tw::ReadFailure::Notice);
 // The same from the bytes of such a file.
 QString ArchiveTitleOf(std::string_view bytes);
 // The file that holds the title of the document at path: a text's or a chat's

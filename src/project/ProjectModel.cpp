@@ -1036,7 +1036,7 @@ QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const
     const QString titleFile = TitleFilePath(sourcePath);
     if (titleFile != sourcePath) {
         bool unread = false;
-        title = ReadArchiveTitle(titleFile, &unread, &error);
+        title = ReadArchiveTitle(titleFile, &unread, &error, tw::ReadFailure::CallerSays);
         if (unread) {
             tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(titleFile, error),
                                tw::ui::MB_OK);

@@ -630,8 +630,15 @@ TEST_F(OpsTest, AFoundDocumentKeepsTheWritersTitleThatCouldNotBeReadWhenItWasFou
             {
                 twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
                 frame->OnFindOrphans();
-                ASSERT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 1\r\n"))
-                    << boxes.lastText().toStdString();
+                tw::sayUnreadFiles();
+                ASSERT_FALSE(boxes.requests().empty());
+                ASSERT_TRUE(boxes.requests()[0].text.startsWith("Number of unreferenced files found : 1\r\n"))
+                    << boxes.requests()[0].text.toStdString();
+                // The file that could not be read is said (an image board's is not read).
+                ASSERT_EQ(boxes.requests().size(), k.kind == 3 ? 1u : 2u);
+                if (k.kind != 3)
+                    EXPECT_TRUE(boxes.lastText().contains(QFileInfo(titleFileOf(file)).fileName()))
+                        << boxes.lastText().toStdString();
             }
             id = Model().FindItemId(file);
             ASSERT_NE(id, 0);

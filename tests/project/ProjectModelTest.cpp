@@ -598,13 +598,24 @@ TEST_F(ProjectModelTest, AFoundDocumentsStandInTitleGivesWayToTheWritersOnceItsF
             const twtest::FailingReads failing(holder);
             twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
             m.FindOrphanFiles();
-            ASSERT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 1\r\n"))
-                << boxes.lastText().toStdString();
+            tw::sayUnreadFiles();
+            ASSERT_FALSE(boxes.requests().empty());
+            ASSERT_TRUE(boxes.requests()[0].text.startsWith("Number of unreferenced files found : 1\r\n"))
+                << boxes.requests()[0].text.toStdString();
+            // The file that could not be read is said (an image board's is not read at all).
+            const bool read = QFileInfo(path).suffix() != "img";
+            ASSERT_EQ(boxes.requests().size(), read ? 2u : 1u);
+            if (read)
+                EXPECT_TRUE(boxes.lastText().contains(QFileInfo(holder).fileName())) << boxes.lastText().toStdString();
             const ProjectItem* found = m.m_Items.FindById(m.FindItemId(path));
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->title, c.standIn);
-            // Asked while the disk still does not give it: the stand-in stays.
+            // Asked while the disk still does not give it: the stand-in stays,
+            // and the file is said once (an image board's now that it is read).
             EXPECT_EQ(m.GetItemInfo(path, revision, colorTag, kind), c.standIn);
+            tw::sayUnreadFiles();
+            ASSERT_EQ(boxes.requests().size(), 2u);
+            EXPECT_TRUE(boxes.lastText().contains(QFileInfo(holder).fileName())) << boxes.lastText().toStdString();
             ASSERT_TRUE(m.Save());
         }
         // The project is closed and opened again: its file holds the stand-in.
@@ -664,6 +675,7 @@ TEST_F(ProjectModelTest, ASnapshotIsTitledAfterTheWritersTitleNotItsStandIn)
         const twtest::FailingReads failing(side);
         twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
         m.FindOrphanFiles();
+        tw::sayUnreadFiles();
     }
     const int id = m.FindItemId(text);
     ASSERT_EQ(m.m_Items.FindById(id)->title, "Text00009");
