@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -224,10 +225,20 @@ CAiDoc::MetaFields CAiDoc::Fields() const
 
 bool CAiDoc::TakeBackSideFile(const QString& chatPath)
 {
+    const QString metaPath = MetaPath(chatPath);
+    if (!QFileInfo(metaPath).exists()) {
+        // Gone: nothing of the writer's is kept there any more, so what the
+        // chat holds (the writer's changes on what stood in for it) is the
+        // chat's own, and the save writes it.
+        std::optional<std::string> none;
+        UnreadFileClaim::ReadAgain(metaPath, none);
+        m_MetaUnread.Release();
+        m_bMetaUnreadByDisk = false;
+        return true;
+    }
     // A damaged one that could not be moved aside stays as it is.
     if (!m_bMetaUnreadByDisk)
         return false;
-    const QString metaPath = MetaPath(chatPath);
     std::string bytes;
     if (!readWholeFile(metaPath, bytes, kMaxMetaBytes, nullptr, ReadFailure::CallerSays))
         return false;
@@ -273,6 +284,19 @@ bool CAiDoc::TakeBackSideFile(const QString& chatPath)
     MergeTagsReadAgain(m_Tags, m_MetaStandInTags, disk.m_Tags, metaPath, nullptr);
     m_MetaUnread.Release();
     m_bMetaUnreadByDisk = false;
+    // The project's title stood in for the one the side file holds while it
+    // could not be read: asked again now, the project gives the writer's.
+    if (ProjectModel* project = projectHost()->Project()) {
+        int revision = 0, colorTag = 0, kind = 0;
+        const QString title = project->GetItemInfo(chatPath, revision, colorTag, kind);
+        if (project->FindItemId(chatPath) != 0 && title != m_Title) {
+            m_Title = title;
+            SetTitle(ShortTitle(m_Title));
+            if (m_View)
+                m_View->SetTitleAndColorTag(m_Title, revision, colorTag);
+            projectHost()->RenameProjectItem(chatPath, m_Title);   // the tree shows it
+        }
+    }
     if (m_View)
         m_View->SideFileTakenBack();
     return true;

@@ -400,12 +400,18 @@ void CMainFrame::OpenProjectItem(int id, int callerKind, bool noOptionDialog)
     if (ActivateOpenDocument(path))
         return;
     bool refused = false;
+    const uint64_t titles = model.m_Items.m_ChangeStamp;
     const bool reused = callerKind != kind && ReuseUnpinnedTab(path, kind, &refused);
     if (!reused && (refused || !OpenDocumentWindow(path, kind))) {
         UpdateTabColors();
         model.SumFolderWordCounts();
         return;
     }
+    // A title that stood in for the writer's, given up as the document
+    // opened (ProjectModel::GetItemInfo), shows in the tree at once.
+    if (model.m_Items.m_ChangeStamp != titles)
+        if (CMultiTreeCtrl* tree = Tree())
+            tree->update();
     model.SetLastDocument(path);
     UpdateTabColors();
     model.SumFolderWordCounts();

@@ -871,7 +871,7 @@ bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p, const Extracted& 
         // Its record went with a project file that could not be written
         // before the program ended: listed again where its kind is kept, or
         // the writer is told where its file is.
-        const QString title = c.copy.title.isEmpty() ? QFileInfo(target).completeBaseName() : c.copy.title;
+        const QString title = c.copy.title.isEmpty() ? m_frame->Model().FoundFileTitle(target) : c.copy.title;
         const QString folder = m_frame->ListDocumentInProject(target, c.copy.kind, title);
         run.notes << (folder.isEmpty()
                           ? QStringLiteral("\"%1\" is not in the project's tree; its file is:\r\n%2")

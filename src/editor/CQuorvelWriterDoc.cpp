@@ -14,6 +14,7 @@
 #include "items/DamagedFile.h"
 #include "items/SideFile.h"
 #include "navigation/DocumentView.h"
+#include "navigation/ProjectHost.h"
 #include "navigation/SmartTagRules.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -96,7 +97,7 @@ void CQuorvelWriterDoc::TakeItemInfo(const QString& path, int& revision, int& co
 {
     int kind = 0;
     QString title;
-    if (const ProjectModel* project = editorProject())
+    if (ProjectModel* project = editorProject())
         title = project->GetItemInfo(path, revision, colorTag, kind);
     m_ItemKind = kind;
     m_Title = title;
@@ -264,8 +265,11 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
         {QStringLiteral("this text"), QStringLiteral("tags, markers and bookmarks"),
          QStringLiteral("saving writes the text only.")},
         m_dialogParent);
-    if (tw::keepsSideFile(read))
-        KeepSideFile(metaPath, {m_HighlightMode, m_SpellingMode, m_Zoom}, OpenedTextStamp(path));
+    // Kept, it is taken as written for the text opened, as it would be now.
+    if (tw::keepsSideFile(read)) {
+        const std::optional<tw::TextStamp> opened = OpenedTextStamp(path);
+        KeepSideFile(metaPath, {m_HighlightMode, m_SpellingMode, m_Zoom}, opened, opened);
+    }
     m_bSideFileRead = read == tw::SideFileRead::Whole;
     // One written for another version of this text (a save cut short, the
     // text changed elsewhere) keeps its tags and modes; its markers,
@@ -284,8 +288,10 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
         m_CaretPos = 0;
         // A recovery copy's own side file is left alone: the document's
         // side file answers for its marks (RestoreRecovery).
-        if (!m_bOpeningRecoveryCopy && !KeepOtherTextsSideFileAside(metaPath))
-            KeepSideFile(metaPath, {m_HighlightMode, m_SpellingMode, m_Zoom}, OpenedTextStamp(path));
+        if (!m_bOpeningRecoveryCopy && !KeepOtherTextsSideFileAside(metaPath)) {
+            const std::optional<tw::TextStamp> opened = OpenedTextStamp(path);
+            KeepSideFile(metaPath, {m_HighlightMode, m_SpellingMode, m_Zoom}, opened, opened);
+        }
     }
     // Read whole, its tags, markers and bookmarks are the document's: a
     // failed read of it by someone else (a snapshot) claims nothing.
@@ -347,10 +353,12 @@ bool CQuorvelWriterDoc::KeepOtherTextsSideFileAside(const QString& metaPath)
 }
 
 void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath, const ViewSettings& shown,
-                                     std::optional<tw::TextStamp> marksFor)
+                                     std::optional<tw::TextStamp> marksFor,
+                                     std::optional<tw::TextStamp> unstampedFor)
 {
     m_sideStandIn = shown;
     m_keptMarksFor = marksFor;
+    m_keptUnstampedFor = unstampedFor;
     // The document's own claim: a whole read of the file by someone else
     // (a snapshot, the project's title look-up) does not let a save of the
     // empty lists over it.
@@ -366,6 +374,7 @@ void CQuorvelWriterDoc::EndKeepingSideFile()
 {
     m_sideFileKept.Release();
     m_keptMarksFor.reset();
+    m_keptUnstampedFor.reset();
     m_bSideFileKeptSaid = false;
     if (m_view)
         m_view->StopFollowingEdits();
@@ -400,9 +409,12 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
                            tw::ui::MB_ICONWARNING);
         } else {
             // Its marks belong to the text they were kept for, moved through
-            // the changes followed since; one for another text is kept aside.
-            const bool marksBelong =
-                !disk.m_TextStamp.Known() || !m_keptMarksFor || disk.m_TextStamp == *m_keptMarksFor;
+            // the changes followed since; one for another text is kept aside,
+            // and so is one without a stamp unless the text it is taken as
+            // written for is that text.
+            const std::optional<tw::TextStamp> writtenFor =
+                disk.m_TextStamp.Known() ? std::optional<tw::TextStamp>(disk.m_TextStamp) : m_keptUnstampedFor;
+            const bool marksBelong = !m_keptMarksFor || (writtenFor && *writtenFor == *m_keptMarksFor);
             if (!marksBelong && !KeepOtherTextsSideFileAside(metaPath))
                 return false;
             // No tags were shown in the file's place: the document's are the writer's.
@@ -416,9 +428,17 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
             if (m_Zoom == m_sideStandIn.zoom)
                 m_Zoom = disk.m_Zoom;
             if (m_view) {
+                // The project's title stood in for the one the side file
+                // holds while it could not be read: asked again now, the
+                // project gives the writer's, and the tree shows it.
+                const QString shown = m_Title;
                 int revision = 0, colorTag = 0;
                 TakeItemInfo(m_path, revision, colorTag);
                 m_view->SetTitleAndColorTag(m_Title, revision, colorTag, m_path);
+                if (m_Title != shown) {
+                    SetTitle(ShortTitle(m_Title));
+                    projectHost()->RenameProjectItem(m_path, m_Title);
+                }
             }
             if (m_view && marksBelong) {
                 // They were stored for the text as it was opened: they move
@@ -592,7 +612,10 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
         const bool trail = keptWhenCopied && m_view &&
                            tw::readWholeFile(keptFile, followed, kMaxFollowedBytes, nullptr,
                                              tw::ReadFailure::CallerSays);
-        KeepSideFile(MetaPathFor(m_path), ViewSettings(), trail ? std::nullopt : OpenedTextStamp(path));
+        // One written without a stamp was written for the text its file
+        // holds, which need not be the recovered one.
+        KeepSideFile(MetaPathFor(m_path), ViewSettings(), trail ? std::nullopt : OpenedTextStamp(path),
+                     tw::stampFile(m_path));
         if (trail)
             m_view->ContinueFollowingEdits(followed);
     }

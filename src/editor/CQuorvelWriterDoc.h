@@ -169,11 +169,14 @@ private:
     // The side file at metaPath stays as it is while the document is open;
     // shown stand in for its view settings (never stored as the writer's).
     // Its marks are taken back for the text stamped marksFor (moved through
-    // the changes followed since): a side file stamped for another text is
-    // not laid over it. Without marksFor (or a stamp) they are taken as the
-    // changes followed say.
+    // the changes followed since): a side file written for another text is
+    // not laid over it. One written without a stamp (by an earlier version)
+    // counts as written for the text unstampedFor (the one its text file held
+    // when it was kept), and for no known text without it. Without marksFor
+    // the marks are taken as the changes followed say.
     void KeepSideFile(const QString& metaPath, const ViewSettings& shown,
-                      std::optional<tw::TextStamp> marksFor = std::nullopt);
+                      std::optional<tw::TextStamp> marksFor = std::nullopt,
+                      std::optional<tw::TextStamp> unstampedFor = std::nullopt);
     // A side file written for another text is kept aside and said; false when
     // it could not be moved (it stays as it is).
     bool KeepOtherTextsSideFileAside(const QString& metaPath);
@@ -208,6 +211,7 @@ private:
     ViewSettings m_sideStandIn;   // shown in place of the kept side file's
     bool m_bSideFileKeptSaid = false;   // a save said that it stays as it is
     bool m_bSideFileRead = false;       // the last side file was there, read whole and undamaged
-    std::optional<tw::TextStamp> m_keptMarksFor;   // see KeepSideFile
+    std::optional<tw::TextStamp> m_keptMarksFor;       // see KeepSideFile
+    std::optional<tw::TextStamp> m_keptUnstampedFor;   // see KeepSideFile
     bool m_bOpeningRecoveryCopy = false;   // its side file is the copy's: never moved aside
 };

@@ -161,6 +161,16 @@ TextStamp readTextStamp(ArchiveReader& ar)
     return length >= 0 ? TextStamp{length, fingerprint} : TextStamp{};
 }
 
+TextStamp trailingTextStamp(std::string_view sideFile)
+{
+    constexpr size_t kStampBytes = 4 + 8 + 8;
+    if (sideFile.size() < kStampBytes)
+        return {};
+    const std::string_view tail = sideFile.substr(sideFile.size() - kStampBytes);
+    ArchiveReader ar(tail);
+    return readTextStamp(ar);
+}
+
 QString pendingSideFilePath(const QString& metaPath)
 {
     return metaPath + QStringLiteral("-new");
@@ -205,6 +215,11 @@ void finishInterruptedSave(const QString& textPath, const QString& metaPath,
     if (forThisText && !saveFileAtomic(metaPath, bytes, nullptr))
         return;
     QFile::remove(pending);
+}
+
+void finishInterruptedSave(const QString& textPath, const QString& metaPath)
+{
+    finishInterruptedSave(textPath, metaPath, [](const std::string& bytes) { return trailingTextStamp(bytes); });
 }
 
 } // namespace tw

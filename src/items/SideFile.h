@@ -98,6 +98,10 @@ std::optional<TextStamp> stampFile(const QString& path);
 // before it; one written without it reads as not known.
 void writeTextStamp(ArchiveWriter& ar, const TextStamp& stamp);
 TextStamp readTextStamp(ArchiveReader& ar);
+// The stamp a side file ends with, read without knowing the kind's fields
+// (the stamp is the last thing every kind writes); not known for one
+// written without it.
+TextStamp trailingTextStamp(std::string_view sideFile);
 
 // A document's text and its side file, saved as one: every kind of document
 // with a side file saves through here and opens through
@@ -119,5 +123,8 @@ bool saveTextWithSideFile(const QString& textPath, std::string_view text, const 
 // later opening.
 void finishInterruptedSave(const QString& textPath, const QString& metaPath,
                            const std::function<TextStamp(const std::string& bytes)>& stampOf);
+// The same for a document that is not open (a snapshot is taken of it), its
+// side file's stamp read from its end.
+void finishInterruptedSave(const QString& textPath, const QString& metaPath);
 
 } // namespace tw

@@ -129,17 +129,25 @@ QStringList companionSuffixes()
     return suffixes;
 }
 
-QString storedTitle(const QString& documentPath)
+QString titleFilePath(const QString& documentPath)
 {
     const DocumentKindFiles* kind = documentKindOf(documentPath);
     if (!kind)
         return {};
     switch (kind->title) {
-    case TitleIn::SideFile: return ReadArchiveTitle(companionPath(documentPath, Companion::SideFile));
-    case TitleIn::Header: return ReadArchiveTitle(documentPath);
+    case TitleIn::SideFile: return companionPath(documentPath, Companion::SideFile);
+    case TitleIn::Header: return documentPath;
     case TitleIn::Nowhere: return {};
     }
     return {};
+}
+
+QString storedTitle(const QString& documentPath, bool* unread, QString* reason, ReadFailure failure)
+{
+    if (unread)
+        *unread = false;
+    const QString file = titleFilePath(documentPath);
+    return file.isEmpty() ? QString() : ReadArchiveTitle(file, unread, reason, failure);
 }
 
 bool copyDocumentFiles(const QString& from, const QString& to, QString* error, QString* failedFile, bool* readFailed)

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/UnreadFiles.h"
+
 namespace tw {
 
 // What a file beside a document holds.
@@ -72,9 +74,15 @@ QStringList exportedCompanionPaths(const QString& documentPath);
 // The suffix of each companion of any kind, once each: a number whose file of
 // any of them is left is taken.
 QStringList companionSuffixes();
+// The file that holds the document's title as its kind stores it (its side
+// file or its own file); "" for a kind that stores none.
+QString titleFilePath(const QString& documentPath);
 // The title the document's files store, read as its kind stores it ("" when
-// they store none or it cannot be read).
-QString storedTitle(const QString& documentPath);
+// they store none). A file that is there and could not be read gives "" with
+// *unread set: the title is not known, and what a caller shows in its place is
+// a stand-in (see ReadArchiveTitle).
+QString storedTitle(const QString& documentPath, bool* unread = nullptr, QString* reason = nullptr,
+                    ReadFailure failure = ReadFailure::Notice);
 
 // Copies a document's file and each file beside it that is there to `to` and
 // beside it (the companions first and the document's own file last, so that

@@ -62,23 +62,67 @@ bool CreateArchiveFile(const QString& path)
     return tw::saveFileAtomic(path, ar.data());
 }
 
-QString ReadArchiveTitle(const QString& path)
+namespace {
+
+QString titleFrom(tw::ArchiveReader& ar)
 {
+    ar.readI32();
+    return ar.readString();
+}
+
+} // namespace
+
+QString ReadArchiveTitle(const QString& path, bool* unread, QString* reason, tw::ReadFailure failure)
+{
+    if (unread)
+        *unread = false;
+    const auto fail = [&](const QString& why) {
+        if (unread)
+            *unread = true;
+        if (reason)
+            *reason = why;
+        tw::noteFileRead(path, false, why, failure);
+        return QString();
+    };
     if (path.isEmpty())
         return {};
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        // One that is there and cannot be opened holds a title all the same.
+        if (QFileInfo(path).isFile())
+            return fail(f.errorString());
         return {};
-    // A title is short; the head of the file is enough.
-    const QByteArray head = f.read(1 << 20);
+    }
+    // Only the head is read, as far as the title goes.
+    bool failed = false;
+    const auto read = [&](char* dst, size_t max) -> size_t {
+        const qint64 got = f.read(dst, qint64(max));
+        if (got < 0) {
+            failed = true;
+            return 0;
+        }
+        return size_t(got);
+    };
     QString title;
     try {
-        tw::ArchiveReader ar(head.constData(), size_t(head.size()));
-        ar.readI32();
-        title = ar.readString();
+        tw::ArchiveReader ar(read, size_t(std::max<qint64>(f.size(), 0)), 4096);
+        title = titleFrom(ar);
     } catch (const tw::ArchiveError&) {
+        title.clear();
     }
+    if (failed)
+        return fail(f.errorString());
     return title;
+}
+
+QString ArchiveTitleOf(std::string_view bytes)
+{
+    try {
+        tw::ArchiveReader ar(bytes);
+        return titleFrom(ar);
+    } catch (const tw::ArchiveError&) {
+        return {};
+    }
 }
 
 QString SideFilePath(const QString& path)
@@ -86,11 +130,15 @@ QString SideFilePath(const QString& path)
     return tw::companionPath(path, tw::Companion::SideFile);
 }
 
-bool CopyFileAtomic(const QString& from, const QString& to, QString* error, bool* readFailed)
+bool CopyFileAtomic(const QString& from, const QString& to, QString* error, bool* readFailed, std::string* copied)
 {
     std::string bytes;
     const bool read = tw::readWholeFile(from, bytes, error, error ? tw::ReadFailure::CallerSays : tw::ReadFailure::Notice);
     if (readFailed)
         *readFailed = !read;
-    return read && tw::saveFileAtomic(to, bytes, error);
+    if (!read || !tw::saveFileAtomic(to, bytes, error))
+        return false;
+    if (copied)
+        *copied = std::move(bytes);
+    return true;
 }

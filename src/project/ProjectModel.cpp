@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include "core/UserDiffData.h"
 #include "imaging/PictureBudget.h"
+#include "items/SideFile.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
@@ -142,6 +144,44 @@ std::vector<OrphanRow> orphanRows()
     if (texts != kinds.end())
         rows.push_back({QStringLiteral("Notes"), texts->extension, 7});
     return rows;
+}
+
+// The row of the table a file of the folder belongs to, by its extension;
+// none for a file of no folder Find Orphans searches.
+std::optional<OrphanRow> orphanRowOf(const QString& folderName, const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return std::nullopt;
+    const QStringView ext = QStringView(fileName).mid(dot + 1);
+    for (const OrphanRow& row : orphanRows())
+        if (folderName.compare(row.folder, Qt::CaseInsensitive) == 0 && ext.compare(row.ext, Qt::CaseInsensitive) == 0)
+            return row;
+    return std::nullopt;
+}
+
+QString withoutExtension(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(u'.');
+    return dot >= 0 ? fileName.left(dot) : fileName;
+}
+
+// The title Find Orphans gives a file of the row whose own files hold none
+// (or could not be read): it stands in for the writer's.
+QString standInTitle(const OrphanRow& row, const QString& fileName)
+{
+    if (row.kind == KIND_SNAPSHOT)
+        return QStringLiteral("Archive:") + withoutExtension(fileName);
+    const tw::DocumentKindFiles* kind = tw::documentKindOf(fileName);
+    return kind && !kind->foundTitle.isEmpty() ? kind->foundTitle : withoutExtension(fileName);
+}
+
+// The title of a found file at path: the one its files hold, else the row's
+// stand-in.
+QString foundTitle(const OrphanRow& row, const QString& path, const QString& fileName)
+{
+    const QString title = path.isEmpty() ? QString() : tw::storedTitle(path);
+    return title.isEmpty() ? standInTitle(row, fileName) : title;
 }
 
 using tw::WaitCursor;
@@ -683,11 +723,30 @@ void ProjectModel::EnsureStandardFolders()
 // ---------------------------------------------------------------------------
 // Services on a document path
 
-QString ProjectModel::GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind) const
+QString ProjectModel::GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind)
 {
     QString folder, file;
     splitDocumentPath(documentPath, folder, file);
+    if (ProjectItem* record = m_Items.FindItem(folder, file))
+        TakeBackWritersTitle(*record);
     return m_Items.FindItemInfo(folder, file, revision, colorTag, kind);
+}
+
+void ProjectModel::TakeBackWritersTitle(ProjectItem& record)
+{
+    if (record.isFolder || record.fileName.isEmpty())
+        return;
+    const std::optional<OrphanRow> row = orphanRowOf(record.folderName, record.fileName);
+    if (!row || record.title != standInTitle(*row, record.fileName))
+        return;
+    const QString path = ExistingItemPath(record.id);
+    if (path.isEmpty())
+        return;
+    // Not read (the disk does not give it yet) or holding none: the record
+    // keeps its stand-in, and asks again next time.
+    const QString title = tw::storedTitle(path);
+    if (!title.isEmpty() && title != record.title)
+        m_Items.SetItemTitle(record.folderName, record.fileName, title);
 }
 
 bool ProjectModel::SetItemTags(const QString& documentPath, const QString& tags)
@@ -987,15 +1046,16 @@ QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
     const QString targetTitle = QStringLiteral("Imported Text");
     const QString targetFolder = QStringLiteral("Texts");
     const ProjectItem* existing = m_Items.FindFolderByTitle(targetTitle);
-    QString title = tw::storedTitle(sourcePath);
-    if (title.isEmpty())
-        title = QStringLiteral("Document");
-    title += QStringLiteral(" [imported]");
     const QString diskName = existing ? existing->folderName : targetFolder;
     const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString path = folder.GetNewNumberedFilePath(sub, QStringLiteral("text.txt"));
     if (!ImportDocumentFiles(sourcePath, path))
         return {};
+    // The title is the one the copied files hold.
+    QString title = tw::storedTitle(path);
+    if (title.isEmpty())
+        title = QStringLiteral("Document");
+    title += QStringLiteral(" [imported]");
     ProjectItem* target = m_Items.FindOrAddFolderByTitle(targetTitle, 10, targetFolder, 10);
     m_Items.AddDocument(target, title, 2, GetParentFolderName(path), lastPart(path), 2);
     return path;
@@ -1009,13 +1069,15 @@ QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const
     const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString stem = stemOf(sub);
     const QString path = folder.GetNewNumberedFilePath(sub, stem + u'.' + GetExtensionForKind(kind));
-    // The title as the document's files keep it (a chat's in its side file).
-    QString title = tw::storedTitle(sourcePath);
+    // The files are copied whole or not at all (a side file that cannot be
+    // read stops the import), and the title is the one the copy holds, so
+    // that no stand-in takes the writer's title.
+    if (!ImportDocumentFiles(sourcePath, path))
+        return {};
+    QString title = tw::storedTitle(path);
     if (title.isEmpty())
         title = stem;
     title += QStringLiteral(" [imported]");
-    if (!ImportDocumentFiles(sourcePath, path))
-        return {};
     ProjectItem* target = m_Items.FindOrAddFolderByKind(diskFolderName, kind, diskFolderName, kind);
     m_Items.AddDocument(target, title, kind, GetParentFolderName(path), lastPart(path), kind);
     return path;
@@ -1036,10 +1098,12 @@ bool ProjectModel::ImportDocumentFiles(const QString& sourcePath, const QString&
 
 int ProjectModel::CreateSnapshot(int itemId)
 {
-    const ProjectItem* src = m_Items.FindById(itemId);
+    ProjectItem* src = m_Items.FindById(itemId);
     if (!src || m_FileName.isEmpty() || src->fileName.isEmpty() || src->kind == 4)
         return 0;
     const WaitCursor wait;
+    // The snapshot is titled after the writer's title, not a stand-in for it.
+    TakeBackWritersTitle(*src);
     const QString title = src->title;
     const int32_t words = src->wordCount;
     const ProjectFolder folder = MakeFolder();
@@ -1055,6 +1119,12 @@ int ProjectModel::CreateSnapshot(int itemId)
         tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1").arg(source), tw::ui::MB_OK);
         return 0;
     }
+    // A save of the document cut short (a crash) left the side file it wrote
+    // under its pending name: it is finished as the document's opening would,
+    // so that the snapshot's text has the side file written for it.
+    if (const tw::DocumentKindFiles* kind = tw::documentKindOf(source);
+        kind && kind->Find(tw::Companion::PendingSideFile))
+        tw::finishInterruptedSave(source, tw::companionPath(source, tw::Companion::SideFile));
     // A copy that fails says whether the document (or a file beside it) could
     // not be read (also one open in a tab, whose file the disk no longer
     // gives) or the snapshot could not be written; nothing of it is left.
@@ -1126,6 +1196,16 @@ int ProjectModel::MoveItemToBin(int itemId)
 // ---------------------------------------------------------------------------
 // Recovery
 
+QString ProjectModel::FoundFileTitle(const QString& documentPath) const
+{
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    if (const std::optional<OrphanRow> row = orphanRowOf(folder, file))
+        return foundTitle(*row, documentPath, file);
+    const QString title = tw::storedTitle(documentPath);
+    return title.isEmpty() ? withoutExtension(file) : title;
+}
+
 void ProjectModel::FindOrphanFiles()
 {
     const ProjectFolder folder = MakeFolder();
@@ -1151,23 +1231,7 @@ void ProjectModel::FindOrphanFiles()
     for (size_t r = 0; r < rows.size(); ++r) {
         const OrphanRow& row = rows[r];
         for (const QString& file : found[qsizetype(r)]) {
-            const QString path = folder.ItemPath(row.folder, file, false);
-            const int dot = file.lastIndexOf(u'.');
-            const QString bare = dot >= 0 ? file.left(dot) : file;
-            QString title;
-            if (row.kind == 5) {
-                title = path.isEmpty() ? QString() : ReadArchiveTitle(SideFilePath(path));
-                if (title.isEmpty())
-                    title = QStringLiteral("Archive:") + bare;
-            } else {
-                // The title as the document's files keep it (a text's and a
-                // chat's in its side file, a sheet's in its header).
-                title = path.isEmpty() ? QString() : tw::storedTitle(path);
-                if (title.isEmpty()) {
-                    const tw::DocumentKindFiles* kind = tw::documentKindOf(file);
-                    title = kind && !kind->foundTitle.isEmpty() ? kind->foundTitle : bare;
-                }
-            }
+            const QString title = foundTitle(row, folder.ItemPath(row.folder, file, false), file);
             m_Items.AddDocument(lost, title, row.kind, row.folder, file, row.kind);
         }
     }

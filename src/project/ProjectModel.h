@@ -139,7 +139,13 @@ public:
     void TakeOver(ProjectModel& other);
 
     // --- services on a document path ---
-    QString GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind) const;
+    // The record's title (every document takes its title here when it opens),
+    // its markers and kind. A record still titled as Find Orphans titles a
+    // file whose own files gave no title (or could not be read) stands in for
+    // the writer's: it takes the title the document's files hold once they
+    // give one (see TakeBackWritersTitle), so that a stand-in never reaches
+    // them.
+    QString GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind);
     bool SetItemTags(const QString& documentPath, const QString& tags);
     bool SetItemWordCount(const QString& documentPath, int count);
     bool RenameItem(const QString& documentPath, const QString& title);
@@ -191,8 +197,18 @@ public:
 
     // --- recovery ---
     void FindOrphanFiles();
+    // The title Find Orphans gives the document at path: the one its files
+    // hold (tw::storedTitle), else the stand-in of its folder ("Text00007",
+    // "Wordsheet", "Archive:archive00012"...), which the record gives up for
+    // the writer's once the files give one. A file of no folder Find Orphans
+    // searches gets its file name without the extension.
+    QString FoundFileTitle(const QString& documentPath) const;
 
 private:
+    // A record whose title is its file's stand-in (the title Find Orphans
+    // gives it when its files hold none, or could not be read) takes the
+    // title the document's files hold, once they can be read and hold one.
+    void TakeBackWritersTitle(ProjectItem& record);
     bool WriteSafely(tw::ArchiveWriter& ar, QString& error) const;
     // Writes a built body as the project file (through a temporary file and a
     // rename), takes it as what the file holds, then writes the text order.

@@ -379,6 +379,50 @@ TEST_F(ChatDocument, ASameNamedTagOfASideFileReadAgainIsKeptBesideTheWritersAndS
                     }));
 }
 
+// A side file kept because it could not be read, and then deleted, holds
+// nothing of the writer's any more: the claim ends, and the next save stores
+// the tags and settings the writer set (the promise "stored with the next
+// save" is kept), so closing loses none of them.
+TEST_F(ChatDocument, AKeptSideFileThatIsDeletedLetsTheNextSaveStoreTheWritersSettings)
+{
+    const QString path = dir.write("chats/c.chat", "");
+    const QString meta = tw::CAiDoc::MetaPath(path);
+    {
+        tw::CAiDoc first;
+        ASSERT_TRUE(first.OnOpenDocument(path));
+        first.m_Tags.AddItem(QStringLiteral("Plot"), 0xE5E0D8, 0, 0, 0);
+        ASSERT_TRUE(first.OnSaveDocument(path, nullptr));
+    }
+    twtest::MessageBoxRecorder boxes;
+    tw::CAiDoc doc;
+    std::optional<twtest::FailingReads> failing(std::in_place, meta);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.SideFileUnread());
+    doc.m_Tags.AddItem(QStringLiteral("Cast"), 0xE5E0D8, 0, 0, 0);
+    doc.ChangeSettings([&] { doc.m_FontSize = 19; });
+    QString error;
+    EXPECT_FALSE(doc.SaveModified(&error));
+    EXPECT_TRUE(error.contains("stored with the next save once the side file can be read")) << error.toStdString();
+    failing.reset();
+    ASSERT_TRUE(QFile::remove(meta));
+
+    error.clear();
+    EXPECT_TRUE(doc.SaveModified(&error)) << error.toStdString();
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.SideFileUnread());
+    tw::CAiDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    EXPECT_EQ(back.m_Tags.GetItemsAsCommaList(), "Cast");
+    EXPECT_EQ(back.m_FontSize, 19);
+    // It saves as any other chat from now on.
+    back.m_Tags.AddItem(QStringLiteral("Gulls"), 0xE5E0D8, 0, 0, 0);
+    back.m_Tags.modified = 1;
+    EXPECT_TRUE(back.SaveModified(&error)) << error.toStdString();
+    tw::CAiDoc last;
+    ASSERT_TRUE(last.OnOpenDocument(path));
+    EXPECT_EQ(last.m_Tags.GetItemsAsCommaList(), "Cast,Gulls");
+}
+
 TEST_F(ChatDocument, AFailedSaveKeepsTheChatModifiedAndSaysWhy)
 {
     const QString path = dir.write("ro/c.chat", "");

@@ -164,12 +164,19 @@ protected:
     }
 
     // The files of the document at path, with the bytes of the writer's document they stand for.
-    void ExpectCarried(const WritersDocument& doc, const QString& copy)
+    // A snapshot first finishes a side file a save cut short left pending, as
+    // the document's opening would (finished): its copy has the side file
+    // written for its text, and nothing pending.
+    void ExpectCarried(const WritersDocument& doc, const QString& copy, bool finished = false)
     {
         const QStringList from = filesOf(doc.path);
         const QStringList to = filesOf(copy);
         ASSERT_EQ(from.size(), to.size());
         for (qsizetype i = 0; i < from.size(); ++i) {
+            if (finished && from[i] == tw::companionPath(doc.path, tw::Companion::PendingSideFile)) {
+                EXPECT_FALSE(QFileInfo::exists(to[i])) << to[i].toStdString() << " is still pending";
+                continue;
+            }
             EXPECT_TRUE(QFileInfo(to[i]).isFile()) << to[i].toStdString() << " is missing";
             if (QFileInfo(to[i]).isFile())
                 EXPECT_EQ(twtest::readFile(to[i]), doc.files.at(from[i])) << to[i].toStdString();
@@ -245,8 +252,8 @@ TEST_F(DocumentFilesTest, EveryOperationTakesEveryFileOfEveryKindAndKeepsTheWrit
              const ProjectItem* snapshot = items.GetAt(items.IndexOf(items.FindFolderByKind(5)) + 1);
              EXPECT_EQ(snapshot->title, doc.title + " (1)");
              int kind = 0;
-             ExpectCarried(doc, Model().GetItemPath(snapshot->id, kind));
-             ExpectUntouched(doc);
+             ExpectCarried(doc, Model().GetItemPath(snapshot->id, kind), true);
+             ExpectUntouchedButOpened(doc);
          }},
         {"rename", [&](const WritersDocument& doc) {
              // The title is the record's; no file moves or changes.
@@ -287,12 +294,13 @@ TEST_F(DocumentFilesTest, EveryOperationTakesEveryFileOfEveryKindAndKeepsTheWrit
              EXPECT_EQ(KindOf(doc.path), doc.kind->kind);
              EXPECT_EQ(TitleOf(doc.path), doc.title);
              EXPECT_EQ(KindOf(snapshot), 5) << "the snapshot is not offered";
-             if (doc.kind->title == tw::TitleIn::SideFile)
+             // Titled as its files hold it, wherever its kind keeps the title.
+             if (doc.kind->title != tw::TitleIn::Nowhere)
                  EXPECT_EQ(TitleOf(snapshot), doc.title);
              else
                  EXPECT_EQ(TitleOf(snapshot), "Archive:" + QFileInfo(snapshot).completeBaseName());
-             ExpectUntouched(doc);
-             ExpectCarried(doc, snapshot);
+             ExpectUntouchedButOpened(doc);
+             ExpectCarried(doc, snapshot, true);
          }},
         {"export", [&](const WritersDocument& doc) {
              DocumentView* view = Open(doc.path);

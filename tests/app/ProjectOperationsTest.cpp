@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -38,14 +39,38 @@
 #include "itemviews/TraitsWnd.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
+#include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "platform/UnreadFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TextEvents.h"
 
 namespace {
+
+// The file that holds a document's title: a text's or chat's side file,
+// the document's own file for the other kinds.
+QString titleFileOf(const QString& document)
+{
+    const int kind = GetDocumentKindFromPath(document);
+    return kind == 2 || kind == 17 ? SideFilePath(document) : document;
+}
+
+// The title stored there: the string after its leading int32.
+QString storedTitle(const QString& document)
+{
+    const std::string bytes = twtest::readFile(titleFileOf(document));
+    try {
+        tw::ArchiveReader ar(bytes);
+        ar.readI32();
+        return ar.readString();
+    } catch (const tw::ArchiveError&) {
+        return {};
+    }
+}
 
 class OpsTest : public ::testing::Test {
 protected:
@@ -594,6 +619,100 @@ TEST_F(OpsTest, ANewDocumentsNameGivesWayWholeInEveryKind)
             EXPECT_EQ(edit->text(), w.expected);
             EXPECT_EQ(Model().m_Items.FindById(id)->title, w.expected);
             EXPECT_EQ(frame->Tree()->GetItemTitle(id), w.expected);
+        }
+    }
+}
+
+// A document of any kind found by Find Orphans while the file that holds
+// its title cannot be read (a text's or chat's side file, the head of the
+// others) is listed under a title that only stands in for the writer's. Once
+// the disk gives the file again, the document opens under the writer's title,
+// and saving it keeps that title in its file: the stand-in never reaches it.
+// A text or chat opened while its side file still cannot be read takes the
+// writer's title back when a save reads the side file again.
+TEST_F(OpsTest, AFoundDocumentKeepsTheWritersTitleThatCouldNotBeReadWhenItWasFound)
+{
+    const struct { int kind; const char* writers; const char* standIn; } kinds[] = {
+        {2, "Welcome", nullptr},   // the file's name
+        {7, "Idea for chapter 2", nullptr}, {15, "Cast list", "Wordsheet"}, {6, "Mara", "Character"},
+        {12, "Harrow Quay", "Settings"}, {8, "The Voyage", "Timeline"}, {16, "Act One", "Plot"},
+        {3, "Faces", "Image"}, {17, "Asking Ada", "AI Chat"},
+    };
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    CMultiTreeCtrl* tree = frame->Tree();
+    ASSERT_TRUE(tree);
+    for (const auto& k : kinds) {
+        for (const bool openedWhileUnread : {false, true}) {
+            const bool sideFile = k.kind == 2 || k.kind == 7 || k.kind == 17;
+            if (openedWhileUnread && !sideFile)
+                continue;   // a document whose own file cannot be read does not open
+            SCOPED_TRACE(std::to_string(k.kind) + (openedWhileUnread ? ", opened while unread" : ""));
+            // The writer names a new document and saves it; then its record is lost.
+            int id = NewItem(k.kind);
+            const QString file = PathOf(id);
+            frame->OpenProjectItem(id, 0, false);
+            ASSERT_TRUE(Active());
+            auto* sheet = dynamic_cast<CSheetKindView*>(Active()->ViewWidget());
+            tw::CTitleEdit* edit = sheet ? sheet->Form()->TitleEdit()
+                                         : Active()->ViewWidget()->findChild<tw::CTitleEdit*>("TopBarTitle");
+            ASSERT_TRUE(edit);
+            edit->setFocus();
+            QTest::keyClicks(edit, QString::fromUtf8(k.writers));
+            ASSERT_EQ(Model().m_Items.FindById(id)->title, k.writers);
+            View(Active())->MarkModified();
+            ASSERT_TRUE(View(Active())->SaveDocument());
+            ASSERT_TRUE(frame->TabHost()->CloseChild(Active()));
+            ASSERT_EQ(storedTitle(file), k.writers);
+            ASSERT_TRUE(Model().m_Items.RemoveAt(Model().m_Items.IndexOfId(id)));
+            tree->RebuildItems();
+
+            const QString standIn = k.standIn ? QString::fromUtf8(k.standIn) : QFileInfo(file).completeBaseName();
+            std::optional<twtest::FailingReads> failing(std::in_place, titleFileOf(file));
+            {
+                twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+                frame->OnFindOrphans();
+                tw::sayUnreadFiles();
+                ASSERT_FALSE(boxes.requests().empty());
+                ASSERT_TRUE(boxes.requests()[0].text.startsWith("Number of unreferenced files found : 1\r\n"))
+                    << boxes.requests()[0].text.toStdString();
+                // The file that could not be read is said.
+                ASSERT_EQ(boxes.requests().size(), 2u);
+                EXPECT_TRUE(boxes.lastText().contains(QFileInfo(titleFileOf(file)).fileName()))
+                    << boxes.lastText().toStdString();
+            }
+            id = Model().FindItemId(file);
+            ASSERT_NE(id, 0);
+            EXPECT_EQ(Model().m_Items.FindById(id)->title, standIn);
+            EXPECT_EQ(tree->GetItemTitle(id), standIn);
+
+            twtest::MessageBoxRecorder boxes;
+            if (!openedWhileUnread)
+                failing.reset();
+            frame->OpenProjectItem(id, 0, false);
+            ASSERT_TRUE(Active());
+            if (openedWhileUnread) {
+                tw::sayUnreadFiles();
+                failing.reset();
+            }
+            sheet = dynamic_cast<CSheetKindView*>(Active()->ViewWidget());
+            edit = sheet ? sheet->Form()->TitleEdit() : Active()->ViewWidget()->findChild<tw::CTitleEdit*>("TopBarTitle");
+            ASSERT_TRUE(edit);
+            if (!openedWhileUnread)
+                EXPECT_EQ(edit->text(), k.writers);
+            // The writer changes the document (a chat saves only then).
+            if (auto* chat = dynamic_cast<tw::CAiView*>(Active()->ViewWidget()))
+                chat->OnCommand(tw::CAiView::ID_INCREASE_FONT);
+            EXPECT_TRUE(View(Active())->SaveDocument());
+            EXPECT_EQ(edit->text(), k.writers);
+            EXPECT_EQ(Model().m_Items.FindById(id)->title, k.writers);
+            EXPECT_EQ(storedTitle(file), k.writers);
+            View(Active())->MarkModified();
+            ASSERT_TRUE(frame->TabHost()->CloseChild(Active()));
+            EXPECT_EQ(storedTitle(file), k.writers);
+            tree->RebuildItems();
+            EXPECT_EQ(tree->GetItemTitle(id), k.writers);
         }
     }
 }

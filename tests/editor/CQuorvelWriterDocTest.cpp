@@ -159,6 +159,11 @@ protected:
     QString path, metaPath;
 };
 
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 // Twenty thousand bytes: the running count needs two steps, so the count of
 // the side file shows right after opening.
 std::string longText()
@@ -1035,40 +1040,64 @@ TEST_F(ManuscriptDocTest, ADamagedSideFileThatCannotBeMovedAsideStaysAsItIs)
 
 // A recovered text whose copied side file cannot be read (or is damaged)
 // brings no tags, markers or bookmarks: saving it writes the text and keeps
-// the ones the chapter's own side file held before.
+// the ones the chapter's own side file held before. That side file, written
+// by an earlier version without a stamp, was written for the chapter's text
+// as it was saved: its markers are laid over the recovered text only when
+// that is the same text; over another they would stand on other words, and
+// the side file is kept aside and said (its tags join all the same).
 TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
 {
-    const std::string side = metaBytes(taggedFields());
+    const std::string side = metaBytes(taggedFields());   // no stamp
     for (const bool damaged : {false, true}) {
-        SCOPED_TRACE(damaged ? "damaged" : "unreadable");
-        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
-        const QString copy = dir.write(QStringLiteral("Recovery/copy.txt"), "Recovered text.");
-        const QString copyMeta =
-            dir.write(QStringLiteral("Recovery/copy.meta"), damaged ? side.substr(0, side.size() - 9) : side);
-        twtest::MessageBoxRecorder boxes;
-        OpenView view(new CQuorvelWriterView(2));
-        {
-            const twtest::FailingReads failing(damaged ? QString() : copyMeta);
-            ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+        for (const bool sameText : {false, true}) {
+            SCOPED_TRACE(std::string(damaged ? "damaged" : "unreadable") +
+                         (sameText ? ", the chapter's own text" : ", another text"));
+            const QString folder = dir.file(QStringLiteral("Texts"));
+            for (const QString& name : filesIn(folder))
+                QFile::remove(folder + u'/' + name);
+            dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+            dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+            const std::string recovered = sameText ? kText : std::string("Recovered text.");
+            const QString copy = dir.write(QStringLiteral("Recovery/copy.txt"), recovered);
+            const QString copyMeta =
+                dir.write(QStringLiteral("Recovery/copy.meta"), damaged ? side.substr(0, side.size() - 9) : side);
+            twtest::MessageBoxRecorder boxes;
+            OpenView view(new CQuorvelWriterView(2));
+            {
+                const twtest::FailingReads failing(damaged ? QString() : copyMeta);
+                ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+            }
+            tw::sayUnreadFiles();
+            ASSERT_EQ(boxes.requests().size(), 1u);   // the copy's side file, unreadable or kept aside
+            EXPECT_TRUE(boxes.lastText().contains(copyMeta)) << boxes.lastText().toStdString();
+            EXPECT_EQ(text(*view), recovered);
+            EXPECT_TRUE(view->IsModified());
+            EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
+            EXPECT_TRUE(view->SaveDocument());
+            EXPECT_EQ(twtest::readFile(path), recovered);
+            // The chapter's own side file reads whole: the save writes what it
+            // holds (the tag saved before, its marker where it belongs) with
+            // the recovered text.
+            const std::vector<Marker> marked = sameText ? std::vector<Marker>{{0, 3, 10}} : std::vector<Marker>{};
+            EXPECT_EQ(view->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+            EXPECT_EQ(markers(*view), marked);
+            const QStringList aside = QDir(folder).entryList({QStringLiteral("Chapter 1.meta.other-text-*")});
+            if (sameText) {
+                EXPECT_EQ(boxes.requests().size(), 1u) << boxes.lastText().toStdString();
+                EXPECT_TRUE(aside.isEmpty());
+            } else {
+                ASSERT_EQ(boxes.requests().size(), 2u);
+                EXPECT_TRUE(boxes.lastText().contains("another version")) << boxes.lastText().toStdString();
+                ASSERT_EQ(aside.size(), 1);
+                EXPECT_EQ(twtest::readFile(folder + u'/' + aside[0]), side);
+            }
+            view.reset();
+            OpenView again = open(path);
+            EXPECT_EQ(again->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+            EXPECT_EQ(markers(*again), marked);
+            std::string whole;
+            tw::readWholeFile(copyMeta, whole);   // the disk is back
         }
-        tw::sayUnreadFiles();
-        ASSERT_EQ(boxes.requests().size(), 1u);   // the copy's side file, unreadable or kept aside
-        EXPECT_TRUE(boxes.lastText().contains(copyMeta)) << boxes.lastText().toStdString();
-        EXPECT_EQ(text(*view), "Recovered text.");
-        EXPECT_TRUE(view->IsModified());
-        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
-        EXPECT_TRUE(view->SaveDocument());
-        EXPECT_EQ(twtest::readFile(path), "Recovered text.");
-        // The chapter's own side file reads whole: the save writes what it
-        // holds (the tag saved before, its marker) with the recovered text.
-        EXPECT_EQ(view->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
-        EXPECT_EQ(markers(*view), (std::vector<Marker>{{0, 3, 10}}));
-        view.reset();
-        OpenView again = open(path);
-        EXPECT_EQ(again->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
-        EXPECT_EQ(markers(*again), (std::vector<Marker>{{0, 3, 10}}));
-        std::string whole;
-        tw::readWholeFile(copyMeta, whole);   // the disk is back
     }
 }
 
@@ -1172,11 +1201,6 @@ TEST_F(ManuscriptDocTest, ARecoveredChapterMovesItsKeptSideFilesMarksWithTheChan
 }
 
 namespace {
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // The files of the folder but the temporary copies a killed save leaves (the
 // next save of their file removes them).
@@ -1294,56 +1318,117 @@ TEST_F(ManuscriptDocTest, ASideFileOfAnotherVersionOfTheTextIsKeptAsideAndSaid)
 // cannot be read), or without the copy's own side file, the chapter's side
 // file holds marks for the text as it was saved: once it reads, they are not
 // laid over the recovered text (kept aside whole and said); its tags join.
+// A side file an earlier version wrote, without a stamp, was written for the
+// text as it was saved as well, not for the recovered one.
 TEST_F(ManuscriptDocTest, ARestoredChapterDoesNotLayTheMarksOfAnotherTextOverIt)
 {
     const QString folder = dir.file(QStringLiteral("Texts"));
     const auto insert = [](CQuorvelWriterView& v) {
         v.GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, 0UL, "Before the storm.\n");
     };
-    for (const bool followedUnread : {true, false}) {
-        SCOPED_TRACE(followedUnread ? "the followed changes cannot be read" : "the copy's side file cannot be read");
-        for (const QString& name : filesIn(folder))
-            QFile::remove(folder + u'/' + name);
-        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
-        std::string side;
-        {
-            OpenView saved = open(path);
-            saved->GetDocument()->m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 0, 0, 0);
-            select(*saved, 0, 3);
-            saved->SetMarker(10);
-            ASSERT_TRUE(saved->SaveDocument());
-            side = twtest::readFile(metaPath);
+    for (const bool stamped : {true, false}) {
+        for (const bool followedUnread : {true, false}) {
+            SCOPED_TRACE(std::string(stamped ? "stamped, " : "written without a stamp, ") +
+                         (followedUnread ? "the followed changes cannot be read" : "the copy's side file cannot be read"));
+            for (const QString& name : filesIn(folder))
+                QFile::remove(folder + u'/' + name);
+            dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+            std::string side;
+            {
+                // "two" marked, "Four five." bookmarked.
+                OpenView saved = open(path);
+                saved->GetDocument()->m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 0, 0, 0);
+                select(*saved, 4, 7);
+                saved->SetMarker(10);
+                saved->GoToPosition(16);
+                saved->ToggleBookmark();
+                ASSERT_TRUE(saved->SaveDocument());
+                side = twtest::readFile(metaPath);
+            }
+            if (!stamped) {
+                const std::string stamp = stampBytes(kText);
+                ASSERT_TRUE(side.ends_with(stamp));
+                side.resize(side.size() - stamp.size());
+                dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+            }
+            twtest::MessageBoxRecorder boxes;
+            std::vector<tw::recovery::File> files;
+            {
+                OpenView view = followedUnread ? openWithoutItsSideFile() : open(path);
+                insert(*view);
+                ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+                delete view.release();   // the program stops: nothing is saved
+            }
+            const QString copy = writeRecoveryCopy(files);
+            const QString unread = dir.file(followedUnread ? QStringLiteral("Recovery/copy.metakept")
+                                                           : QStringLiteral("Recovery/copy.meta"));
+            ASSERT_TRUE(QFileInfo::exists(unread));
+            OpenView view(new CQuorvelWriterView(2));
+            {
+                const twtest::FailingReads failing(unread);
+                ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+                view->FinishLoading();
+            }
+            tw::sayUnreadFiles();
+            const size_t before = boxes.requests().size();
+            EXPECT_TRUE(view->SaveDocument());
+            EXPECT_EQ(twtest::readFile(path), "Before the storm.\n" + kText);
+            EXPECT_EQ(view->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+            EXPECT_TRUE(markers(*view).empty());
+            EXPECT_TRUE(bookmarks(*view).empty());
+            const QStringList aside = QDir(folder).entryList({QStringLiteral("Chapter 1.meta.other-text-*")});
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(twtest::readFile(folder + u'/' + aside[0]), side);
+            ASSERT_EQ(boxes.requests().size(), before + 1);
+            EXPECT_TRUE(boxes.lastText().contains("another version")) << boxes.lastText().toStdString();
+            std::string whole;
+            tw::readWholeFile(unread, whole);   // the disk is back
         }
-        twtest::MessageBoxRecorder boxes;
-        std::vector<tw::recovery::File> files;
-        {
-            OpenView view = followedUnread ? openWithoutItsSideFile() : open(path);
-            insert(*view);
-            ASSERT_TRUE(view->CaptureRecoveryCopy(files));
-            delete view.release();   // the program stops: nothing is saved
-        }
-        const QString copy = writeRecoveryCopy(files);
-        const QString unread = dir.file(followedUnread ? QStringLiteral("Recovery/copy.metakept")
-                                                       : QStringLiteral("Recovery/copy.meta"));
-        ASSERT_TRUE(QFileInfo::exists(unread));
-        OpenView view(new CQuorvelWriterView(2));
-        {
-            const twtest::FailingReads failing(unread);
-            ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
-            view->FinishLoading();
-        }
-        tw::sayUnreadFiles();
-        const size_t before = boxes.requests().size();
-        EXPECT_TRUE(view->SaveDocument());
-        EXPECT_EQ(twtest::readFile(path), "Before the storm.\n" + kText);
-        EXPECT_EQ(view->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
-        EXPECT_TRUE(markers(*view).empty());
-        const QStringList aside = QDir(folder).entryList({QStringLiteral("Chapter 1.meta.other-text-*")});
-        ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(twtest::readFile(folder + u'/' + aside[0]), side);
-        ASSERT_EQ(boxes.requests().size(), before + 1);
-        EXPECT_TRUE(boxes.lastText().contains("another version")) << boxes.lastText().toStdString();
-        std::string whole;
-        tw::readWholeFile(unread, whole);   // the disk is back
     }
+}
+
+// A save of a chapter cut short after its text was written leaves its new
+// side file under the pending name. A snapshot of the chapter taken then,
+// before the chapter is opened again, has the text with the marks written
+// for it, without a word about another version.
+TEST_F(ManuscriptDocTest, ASnapshotAfterASaveCutShortKeepsTheMarksOfItsText)
+{
+    ProjectModel novel;
+    ASSERT_TRUE(novel.CreateProject(dir.file(QStringLiteral("Books")) + u'/', QStringLiteral("novel.korrin")));
+    const QString chapter = novel.m_FirstDocumentPath;
+    const QString chapterMeta = CQuorvelWriterDoc::MetaPathFor(chapter);
+    ASSERT_TRUE(tw::saveFileAtomic(chapter, kText));
+    OpenView view = open(chapter);
+    select(*view, 4, 7);
+    view->SetMarker(10);
+    ASSERT_TRUE(view->SaveDocument());
+    const std::string oldSide = twtest::readFile(chapterMeta);
+    // A line typed at the top, "Four" marked and the line of "Six" bookmarked.
+    view->GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, 0UL, "Before the storm.\n");
+    select(*view, 33, 37);
+    view->SetMarker(12);
+    view->GoToPosition(45);
+    view->ToggleBookmark();
+    const ShownMarks newMarks = shownMarks(*view);
+    ASSERT_TRUE(view->SaveDocument());
+    view.reset();
+    // The save as a kill left it: the new text, the old side file in its
+    // place and the new one under the pending name.
+    const std::string newSide = twtest::readFile(chapterMeta);
+    ASSERT_NE(newSide, oldSide);
+    ASSERT_TRUE(tw::saveFileAtomic(chapterMeta, oldSide));
+    ASSERT_TRUE(tw::saveFileAtomic(CQuorvelWriterDoc::PendingMetaPathFor(chapter), newSide));
+
+    twtest::MessageBoxRecorder boxes;
+    ASSERT_EQ(novel.CreateSnapshot(novel.FindItemId(chapter)), 1);
+    const ProjectItem* archive = novel.m_Items.FindFolderByKind(5);
+    const ProjectItem* snapshot = novel.m_Items.GetAt(novel.m_Items.IndexOf(archive) + 1);
+    int kind = 0;
+    const QString snapshotPath = novel.GetItemPath(snapshot->id, kind);
+    OpenView shown = open(snapshotPath);
+    shown->FinishLoading();
+    EXPECT_EQ(text(*shown), "Before the storm.\n" + kText);
+    EXPECT_EQ(shownMarks(*shown), newMarks);
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+    shown->GetDocument()->SetModifiedFlag(false);
 }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include "items/GoldenBytes.h"
+#include "items/SideFile.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "project/ProjectFiles.h"
@@ -580,6 +581,170 @@ TEST_F(ProjectModelTest, FindOrphansAddsTheKindsFoldersInTheirOwnOrder)
     EXPECT_EQ(titles(m).mid(before.size() - 1),
               QStringList({"Lost && Found", "Summer", "Moodboard", "Mara", "Harbour", "Sheet", "Asking Ada",
                            "Plot board", "Bin"}));
+}
+
+// While the file that holds a found document's title cannot be read (its
+// side file, or the document's own head), Find Orphans titles its record as
+// it titles one whose files hold none. That title only stands in for the
+// writer's: once the disk gives the file again, the record takes the title
+// the file holds, wherever the document opens (GetItemInfo), also after the
+// project was closed and opened again. A title the writer gave the record is
+// never replaced by the file's.
+TEST_F(ProjectModelTest, AFoundDocumentsStandInTitleGivesWayToTheWritersOnceItsFileReads)
+{
+    const struct {
+        const char* file;      // in the project folder, no record
+        bool sideFile;         // the title is in the side file (else in the file's head)
+        const char* writers;   // the title the writer gave it
+        const char* standIn;   // what Find Orphans titles it while the title cannot be read
+    } cases[] = {
+        {"Texts/Text00009.txt", true, "Welcome", "Text00009"},
+        {"Notes/Note00004.txt", true, "Idea for chapter 2", "Note00004"},
+        {"Archive/archive00012.txt", true, "Welcome (1)", "Archive:archive00012"},
+        {"Archive/archive00013.xbl", false, "Cast list (1)", "Archive:archive00013"},
+        {"Characters/Character00005.chr", false, "Mara", "Character"},
+        {"Settings/Setting00002.plc", false, "Harrow Quay", "Settings"},
+        {"Wordsheets/Wordsheet00003.xbl", false, "Cast list", "Wordsheet"},
+        {"Chat/Chat00002.chat", true, "Asking Ada", "AI Chat"},
+        {"Plots/Plot00002.plb", false, "Act One", "Plot"},
+        {"Timelines/Timeline00002.tml", false, "The Voyage", "Timeline"},
+        {"Images/Image00002.img", false, "Faces", "Image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        twtest::TempDir place;
+        ProjectModel m;
+        ASSERT_TRUE(m.CreateProject(place.file("Books") + "/", "novel.korrin"));
+        const QString folder = place.file("Books/novel");
+        const QString path = folder + u'/' + QString::fromLatin1(c.file);
+        const QString holder = c.sideFile ? SideFilePath(path) : path;
+        place.write(QStringLiteral("Books/novel/") + c.file, c.sideFile ? std::string("Words.") : titleFile(c.writers));
+        if (c.sideFile)
+            ASSERT_TRUE(tw::saveFileAtomic(holder, titleFile(c.writers)));
+        int revision = 0, colorTag = 0, kind = 0;
+        {
+            const twtest::FailingReads failing(holder);
+            twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+            m.FindOrphanFiles();
+            tw::sayUnreadFiles();
+            ASSERT_FALSE(boxes.requests().empty());
+            ASSERT_TRUE(boxes.requests()[0].text.startsWith("Number of unreferenced files found : 1\r\n"))
+                << boxes.requests()[0].text.toStdString();
+            // The file that could not be read is said.
+            ASSERT_EQ(boxes.requests().size(), 2u);
+            EXPECT_TRUE(boxes.lastText().contains(QFileInfo(holder).fileName())) << boxes.lastText().toStdString();
+            const ProjectItem* found = m.m_Items.FindById(m.FindItemId(path));
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->title, c.standIn);
+            // Asked while the disk still does not give it: the stand-in stays,
+            // and the file is not said again.
+            EXPECT_EQ(m.GetItemInfo(path, revision, colorTag, kind), c.standIn);
+            tw::sayUnreadFiles();
+            ASSERT_EQ(boxes.requests().size(), 2u);
+            EXPECT_TRUE(boxes.lastText().contains(QFileInfo(holder).fileName())) << boxes.lastText().toStdString();
+            ASSERT_TRUE(m.Save());
+        }
+        // The project is closed and opened again: its file holds the stand-in.
+        ProjectModel back;
+        back.Open(m.m_FilePath);
+        ASSERT_NE(back.FindItemId(path), 0);
+        ASSERT_EQ(back.m_Items.FindById(back.FindItemId(path))->title, c.standIn);
+        EXPECT_EQ(back.GetItemInfo(path, revision, colorTag, kind), c.writers);
+        EXPECT_EQ(back.m_Items.FindById(back.FindItemId(path))->title, c.writers);
+        EXPECT_TRUE(back.IsModified());
+        // The writer's own title for the record stays, whatever the file holds.
+        ASSERT_TRUE(back.RenameItem(path, "Renamed"));
+        EXPECT_EQ(back.GetItemInfo(path, revision, colorTag, kind), "Renamed");
+    }
+}
+
+// An import takes the title the document's files hold: a chat's is in its
+// side file, and a chat whose side file cannot be read is not imported, so
+// that no stand-in takes the writer's title.
+TEST_F(ProjectModelTest, AnImportTakesTheTitleFromTheFileThatHoldsIt)
+{
+    ProjectModel m;
+    create(m);
+    twtest::TempDir outside;
+    const QString chat = outside.write("plotting.chat", "\xEF\xBB\xBF[###User]Where does the river go, and who "
+                                                        "follows it to the sea?\n");
+    const QString side = outside.write("plotting.meta", titleFile("Asking Ada"));
+    const int items = m.m_Items.GetSize();
+    {
+        twtest::MessageBoxRecorder boxes;
+        {
+            const twtest::FailingReads failing(side);
+            EXPECT_EQ(m.ImportFile(chat, 17), "");
+        }
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("File could not be imported: " + side)) << boxes.lastText().toStdString();
+        EXPECT_EQ(m.m_Items.GetSize(), items);
+    }
+    const QString imported = m.ImportFile(chat, 17);
+    ASSERT_FALSE(imported.isEmpty());
+    EXPECT_EQ(m.m_Items.FindById(m.FindItemId(imported))->title, "Asking Ada [imported]");
+    QFile::remove(side);
+    const QString bare = m.ImportFile(chat, 17);
+    ASSERT_FALSE(bare.isEmpty());
+    EXPECT_EQ(m.m_Items.FindById(m.FindItemId(bare))->title, "Chat [imported]");
+}
+
+// A snapshot of a document found while its title could not be read is
+// titled after the writer's title, which its record takes back.
+TEST_F(ProjectModelTest, ASnapshotIsTitledAfterTheWritersTitleNotItsStandIn)
+{
+    ProjectModel m;
+    create(m);
+    const QString text = work.write("Books/my novel/Texts/Text00009.txt", "Words.");
+    const QString side = work.write("Books/my novel/Texts/Text00009.meta", titleFile("Welcome"));
+    {
+        const twtest::FailingReads failing(side);
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.FindOrphanFiles();
+        tw::sayUnreadFiles();
+    }
+    const int id = m.FindItemId(text);
+    ASSERT_EQ(m.m_Items.FindById(id)->title, "Text00009");
+    ASSERT_EQ(m.CreateSnapshot(id), 1);
+    const ProjectItem* archive = m.m_Items.FindFolderByKind(5);
+    EXPECT_EQ(m.m_Items.GetAt(m.m_Items.IndexOf(archive) + 1)->title, "Welcome (1)");
+    EXPECT_EQ(m.m_Items.FindById(id)->title, "Welcome");
+}
+
+// A save of a text cut short after its text was written leaves its new side
+// file under the pending name. A snapshot taken before the document is opened
+// again copies the text with the side file written for it, as the opening
+// would have finished it; a pending side file whose text never reached the
+// disk goes, and the side file that belongs to the text is copied.
+TEST_F(ProjectModelTest, ASnapshotAfterASaveCutShortCopiesTheSideFileWrittenForTheText)
+{
+    const auto sideFile = [](const QString& title, const std::string& forText) {
+        tw::ArchiveWriter ar;
+        ar.writeI32(44124);
+        ar.writeString(title);
+        tw::writeTextStamp(ar, tw::stampText(forText));
+        return ar.take();
+    };
+    for (const bool textWritten : {true, false}) {
+        SCOPED_TRACE(textWritten ? "the new text was written" : "the new text never reached the disk");
+        ProjectModel m;
+        create(m, textWritten ? "a.korrin" : "b.korrin");
+        const QString text = m.m_FirstDocumentPath;
+        const QString meta = SideFilePath(text);
+        const std::string oldText = "One two three.\n", newText = "A new line.\nOne two three.\n";
+        const std::string oldSide = sideFile("Chapter", oldText), newSide = sideFile("Chapter", newText);
+        ASSERT_TRUE(tw::saveFileAtomic(text, textWritten ? newText : oldText));
+        ASSERT_TRUE(tw::saveFileAtomic(meta, oldSide));
+        ASSERT_TRUE(tw::saveFileAtomic(tw::pendingSideFilePath(meta), newSide));
+        ASSERT_EQ(m.CreateSnapshot(m.FindItemId(text)), 1);
+        const ProjectItem* archive = m.m_Items.FindFolderByKind(5);
+        const ProjectItem* snap = m.m_Items.GetAt(m.m_Items.IndexOf(archive) + 1);
+        const QString snapText = QFileInfo(text).absolutePath() + "/../Archive/" + snap->fileName;
+        EXPECT_EQ(twtest::readFile(snapText), textWritten ? newText : oldText);
+        EXPECT_EQ(twtest::readFile(SideFilePath(snapText)), textWritten ? newSide : oldSide);
+        EXPECT_EQ(twtest::readFile(meta), textWritten ? newSide : oldSide);
+        EXPECT_FALSE(QFileInfo::exists(tw::pendingSideFilePath(meta)));
+    }
 }
 
 TEST_F(ProjectModelTest, FailedWritesAddNothing)
