@@ -400,7 +400,10 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
     };
     CChildFrame* shown = nullptr;
     bool roundStarted = false;
-    for (int turn = 0; (app->Recovery()->IsRestoring() || app->Recovery()->RoundRunning()) && turn < 10000; ++turn) {
+    // Turn by turn of the event loop, each waiting for the next event (the
+    // writer thread's, a timer's) rather than a count of turns a busy machine
+    // can run through before the restore is done.
+    while (app->Recovery()->IsRestoring() || app->Recovery()->RoundRunning()) {
         // The interval's round comes while the last document is still to
         // open: that document opens during the round, whose end must not
         // take its new copy for one of a document saved or closed.
@@ -411,7 +414,7 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
             EXPECT_TRUE(app->Recovery()->RoundRunning());
         }
         const int was = opened();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         EXPECT_LE(opened() - was, 1);
         // The old copies stay until the last document is open (they go on
         // the writer thread once it is, while the restore is ending).
@@ -468,8 +471,8 @@ TEST_F(RecoveryAppTest, ChoosingTheRestoreReturnsAtOnceAndTheProjectOpensInSteps
         return n;
     };
     int claimedAt = -1, openedAt = -1;
-    for (int turn = 0; turn < 1000 && openedAt < 0; ++turn) {
-        QCoreApplication::processEvents();
+    for (int turn = 0; openedAt < 0; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (claimedAt < 0 && QFileInfo::exists(lockPath)) {
             claimedAt = turn;
             EXPECT_TRUE(queuedRan);
