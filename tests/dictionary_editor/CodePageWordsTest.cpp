@@ -100,7 +100,7 @@ TEST(CodePageWords, AWordTheCodePageCannotHoldIsRefusedByNameAndNeverNarrowed)
         const QString narrowed = tw::cp::fromCp1252(tw::cp::toCp1252(c.word));
         EXPECT_FALSE(stored.contains(narrowed, Qt::CaseInsensitive)) << stored.toStdString();
         EXPECT_TRUE(stored.contains(c.kept)) << stored.toStdString();
-        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(c.word)) << boxes.lastText().toStdString();
         EXPECT_TRUE(boxes.lastText().contains("Windows-1252")) << boxes.lastText().toStdString();
     }
