@@ -361,13 +361,22 @@ void CAiAssistantPanel::ApplyTemplate(int index)
 
 void CAiAssistantPanel::ExpandCommand()
 {
+    ShowPrompt(ExpandedPrompt());
+}
+
+QString CAiAssistantPanel::ExpandedPrompt()
+{
     const QString choice = m_CommandChoice->currentIndex() >= 0 ? m_CommandChoice->currentText()
                                                                  : QStringLiteral("<default>");
-    const QString p = ExpandCommandInPrompt(m_strUserPrompt, choice, m_strChosenCommand);
-    m_strExpandedPrompt = p;
+    m_strExpandedPrompt = ExpandCommandInPrompt(m_strUserPrompt, choice, m_strChosenCommand);
+    return m_strExpandedPrompt;
+}
+
+void CAiAssistantPanel::ShowPrompt(const QString& text)
+{
     TextRenderer& r = m_CommandBox->m_Renderer;
     r.m_bSuspendHighlight = true;
-    r.ReplaceText(p);   // one undo step
+    r.ReplaceText(text);   // one undo step; the same text takes none
     r.m_bSuspendHighlight = false;
     r.RequestHighlight(0, r.CellCount());
     m_CommandBox->Relayout();
@@ -377,20 +386,11 @@ void CAiAssistantPanel::ExpandCommand()
 
 void CAiAssistantPanel::OnCommandChoice()
 {
+    // The words the writer typed around the prompt stay around the new one,
+    // and the box changes once: one Undo brings back what it held.
     const QString frame = PromptFrame(m_CommandBox->m_Renderer.GetPlainText(), m_strExpandedPrompt);
-    ExpandCommand();
-    if (frame.isEmpty())
-        return;
-    QString text = frame;
-    text.replace(QStringLiteral("<PLACEHOLDER>"), m_CommandBox->m_Renderer.GetPlainText());
-    TextRenderer& r = m_CommandBox->m_Renderer;
-    r.m_bSuspendHighlight = true;
-    r.ReplaceText(text);
-    r.m_bSuspendHighlight = false;
-    r.RequestHighlight(0, r.CellCount());
-    m_CommandBox->Relayout();
-    m_CommandBox->update();
-    r.SetModified(false);
+    const QString prompt = ExpandedPrompt();
+    ShowPrompt(frame.isEmpty() ? prompt : QString(frame).replace(QStringLiteral("<PLACEHOLDER>"), prompt));
 }
 
 void CAiAssistantPanel::CloseSelector()

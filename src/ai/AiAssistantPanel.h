@@ -65,6 +65,10 @@ public:
     void OnEditTemplates();
     void ExpandCommand();
     void OnCommandChoice();
+    // The user prompt with the chosen command put in (kept as the expanded prompt).
+    QString ExpandedPrompt();
+    // The command box shows text, one undo step.
+    void ShowPrompt(const QString& text);
     void OnRun();
     void OnContinue();
     void SendRequest();

@@ -1650,8 +1650,16 @@ void CAiView::inputMethodEvent(QInputMethodEvent* e)
 {
     const QString text = e->commitString();
     bool handled = false;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        handled |= Active().OnChar(text[i].unicode());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the basic plane goes in whole, as a key types it.
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            handled |= Active().OnChar(c, {}, text[i + 1].unicode());
+            ++i;
+        } else {
+            handled |= Active().OnChar(c);
+        }
+    }
     AfterKey(handled);
     e->accept();
 }

@@ -306,8 +306,8 @@ bool TextRenderer::OnChar(char16_t code, Qt::KeyboardModifiers modifiers, char16
         if (low != 0)
             text += QChar(low);
     }
-    // Typed over a selection: one step takes back both.
-    ReplaceSelection(toTextCells(text, style));
+    // Typed over a selection: one step takes back both. Typed on, the run is one step.
+    TypeCells(toTextCells(text, style), code == 10 || code == 13);
     return true;
 }
 
@@ -385,17 +385,18 @@ bool TextRenderer::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Backspace:
         if (HasSelection()) {
             DeleteSelectionForTyping();
-        } else if (caret > 0) {
-            DeleteRange(ctrl ? wordStartBefore() : caret - unitsBefore(caret), caret);
+        } else if (caret > 0 && ctrl) {
+            DeleteRange(wordStartBefore(), caret);
             CollapseSelection();
+        } else if (caret > 0) {
+            DeleteTyped(caret - unitsBefore(caret), caret);
         }
         return true;
     case Qt::Key_Delete:
         if (HasSelection()) {
             DeleteSelectionForTyping();
         } else if (!isEndMarkerAt(m_Cells, caret)) {
-            DeleteRange(caret, caret + unitsAt(caret));
-            CollapseSelection();
+            DeleteTyped(caret, caret + unitsAt(caret));
         }
         return true;
     case Qt::Key_Left: {

@@ -25,6 +25,12 @@ public:
     virtual ~TextCommand() = default;
     virtual void Execute() = 0;
     virtual void Undo() = 0;
+    // Typing that goes on where this step's own typing left off becomes part
+    // of it: cells typed at position, or the cells of start..end deleted by a
+    // Backspace or Delete (removed: those cells). False when the step takes no
+    // such part; then nothing changed.
+    virtual bool JoinTyped(uint64_t /*position*/, const TextCells& /*cells*/) { return false; }
+    virtual bool JoinDeleted(uint64_t /*start*/, uint64_t /*end*/, const TextCells& /*removed*/) { return false; }
 
     // When the step was made (the steps one command makes in two texts share
     // it) and when it was last taken back: which of two texts' steps is newer.
@@ -44,6 +50,13 @@ public:
         : TextCommand(target), m_Position(position), m_Cells(std::move(cells)) {}
     void Execute() override { m_pTarget->InsertText(m_Position, m_Cells); }
     void Undo() override { m_pTarget->DeleteText(m_Position, m_Position + m_Cells.size()); }
+    bool JoinTyped(uint64_t position, const TextCells& cells) override
+    {
+        if (position != m_Position + m_Cells.size())
+            return false;
+        m_Cells.insert(m_Cells.end(), cells.begin(), cells.end());
+        return true;
+    }
 
 private:
     uint64_t m_Position;
@@ -57,6 +70,20 @@ public:
         : TextCommand(target), m_Start(start), m_End(end), m_Removed(target->GetTextRange(start, end)) {}
     void Execute() override { m_pTarget->DeleteText(m_Start, m_End); }
     void Undo() override { m_pTarget->InsertText(m_Start, m_Removed); }
+    // Backspace takes the cells before the last deleted ones, Delete the cells after them.
+    bool JoinDeleted(uint64_t start, uint64_t end, const TextCells& removed) override
+    {
+        if (end == m_Start) {
+            m_Removed.insert(m_Removed.begin(), removed.begin(), removed.end());
+            m_Start = start;
+        } else if (start == m_Start) {
+            m_Removed.insert(m_Removed.end(), removed.begin(), removed.end());
+        } else {
+            return false;
+        }
+        m_End = m_Start + m_Removed.size();
+        return true;
+    }
 
 private:
     uint64_t m_Start;
@@ -81,6 +108,13 @@ public:
     {
         m_pTarget->DeleteText(m_Start, m_Start + m_Cells.size());
         m_pTarget->InsertText(m_Start, m_Removed);
+    }
+    bool JoinTyped(uint64_t position, const TextCells& cells) override
+    {
+        if (position != m_Start + m_Cells.size())
+            return false;
+        m_Cells.insert(m_Cells.end(), cells.begin(), cells.end());
+        return true;
     }
 
 private:

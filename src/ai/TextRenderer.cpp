@@ -322,6 +322,7 @@ void TextRenderer::Undo()
     if (partner && partner->m_bLocked)
         return;
     const uint64_t now = ++t_stepClock;
+    m_TypingStep = 0;
     MoveStep(true, now);
     if (partner)
         partner->MoveStep(true, now);
@@ -334,6 +335,7 @@ void TextRenderer::Redo()
     TextRenderer* partner = JoinedPartner(true, m_RedoStack.back()->m_Made);
     if (partner && partner->m_bLocked)
         return;
+    m_TypingStep = 0;
     MoveStep(false, 0);
     if (partner)
         partner->MoveStep(false, 0);
@@ -487,6 +489,67 @@ void TextRenderer::ReplaceSelection(TextCells cells)
     else
         ReplaceRange(m_Caret, m_Caret, std::move(cells));
     CollapseSelection();
+}
+
+bool TextRenderer::TypingGoesOn(const QString& typed, bool lineBreak, uint64_t at)
+{
+    char32_t before = 0;
+    if (at > 0 && at <= m_Cells.size()) {
+        const char16_t c = m_Cells[at - 1].code;
+        before = c;
+        if (QChar::isLowSurrogate(c) && at >= 2 && QChar::isHighSurrogate(m_Cells[at - 2].code))
+            before = QChar::surrogateToUcs4(m_Cells[at - 2].code, c);
+    }
+    // Every key asks, so that the pause is measured from the last one.
+    const bool continues = m_TypingRun.Continues(before, typed, lineBreak);
+    return continues && !m_bCompound && !m_bNoUndo && t_jointStep == 0 && m_TypingStep != 0 &&
+           TopSerial() == m_TypingStep && m_SavedAt != m_TypingStep;
+}
+
+void TextRenderer::TypeCells(TextCells cells, bool lineBreak)
+{
+    if (cells.empty())
+        return;
+    const uint64_t at = HasSelection() ? m_SelStart : std::min<uint64_t>(m_Caret, m_Cells.size());
+    QString typed;
+    for (const TextCell& c : cells)
+        typed += QChar(c.code);
+    if (TypingGoesOn(typed, lineBreak, at) && !HasSelection() && m_UndoStack.back()->JoinTyped(at, cells)) {
+        // The run's step takes the cells in; they go in as its Redo would put them.
+        m_RedoStack.clear();
+        const bool was = m_bNoUndo;
+        m_bNoUndo = true;
+        InsertText(at, cells);
+        m_bNoUndo = was;
+        FollowSavePoint();
+        CollapseSelection();
+        return;
+    }
+    ReplaceSelection(std::move(cells));
+    m_TypingStep = TopSerial();
+}
+
+void TextRenderer::DeleteTyped(uint64_t start, uint64_t end)
+{
+    end = std::min<uint64_t>(end, m_Cells.size());
+    if (!(start < end))
+        return;
+    if (TypingGoesOn(QString(), false, start)) {
+        const TextCells removed = GetTextRange(start, end);
+        if (m_UndoStack.back()->JoinDeleted(start, end, removed)) {
+            m_RedoStack.clear();
+            const bool was = m_bNoUndo;
+            m_bNoUndo = true;
+            DeleteText(start, end);
+            m_bNoUndo = was;
+            FollowSavePoint();
+            CollapseSelection();
+            return;
+        }
+    }
+    DeleteRange(start, end);
+    CollapseSelection();
+    m_TypingStep = TopSerial();
 }
 
 void TextRenderer::ReplaceText(const QString& text)

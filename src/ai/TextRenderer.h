@@ -33,6 +33,7 @@
 #include "ai/TextCell.h"
 #include "ai/TextMeasurer.h"
 #include "ai/TextOperations.h"
+#include "platform/TypingRun.h"
 
 class QPainter;
 
@@ -135,6 +136,13 @@ public:
     // ReplaceRange over the selection, or at the caret when there is none;
     // the caret ends after the new cells, nothing selected.
     void ReplaceSelection(TextCells cells);
+    // What a key types or deletes: a run of typing is one undo step, ended
+    // where the manuscript's typing ends (TypingRun) and by any other step;
+    // cells typed over a selection take its place as a step of their own,
+    // which the typing after it goes on.
+    void TypeCells(TextCells cells, bool lineBreak);
+    void DeleteTyped(uint64_t start, uint64_t end);
+    void SetTypingPause(int ms) { m_TypingRun.SetPause(ms); }
     // The whole text replaced as one undo step; the same text takes none.
     void ReplaceText(const QString& text);
     void AppendText(const QString& text, uint8_t style = 0);
@@ -427,6 +435,8 @@ private:
     // in the history says after a step was made, taken back or made again.
     uint64_t TopSerial() const { return m_UndoStack.empty() ? 0 : m_UndoStack.back()->m_Serial; }
     void FollowSavePoint() { m_bModified = TopSerial() != m_SavedAt; }
+    // Whether typing at `at` goes on the step of the typing before it.
+    bool TypingGoesOn(const QString& typed, bool lineBreak, uint64_t at);
     // The text changed by a cell edit: outside a step and a compound edit
     // (whose step comes at its end) the saved text is out of reach of Undo.
     void NoteChanged();
@@ -547,6 +557,9 @@ private:
     std::vector<StepSideChange> m_CompoundSide;
     TextCells m_CompoundSnapshot;
     uint64_t m_CompoundInsertStart = 0;
+    // The step the last typing made or joined (its serial; 0: none), and where its run ends.
+    uint64_t m_TypingStep = 0;
+    TypingRun m_TypingRun;
     // What CancelCompound puts back besides the text.
     struct CompoundStart {
         bool modified = false;

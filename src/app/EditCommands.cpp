@@ -19,6 +19,7 @@
 #include <QTextEdit>
 
 #include "app/MainFrame.h"
+#include "controls/TextBoxKeys.h"
 #include "navigation/DocumentView.h"
 #include "platform/ClipboardText.h"
 
@@ -70,8 +71,8 @@ public:
             const bool plain = m_line->echoMode() == QLineEdit::Normal;
             const bool writable = !m_line->isReadOnly();
             switch (c) {
-            case EditCommand::Undo: return writable && m_line->isUndoAvailable();
-            case EditCommand::Redo: return writable && m_line->isRedoAvailable();
+            case EditCommand::Undo:
+            case EditCommand::Redo: return tw::TextBoxCanUndo(m_line, c == EditCommand::Undo);
             case EditCommand::Cut: return writable && plain && m_line->hasSelectedText();
             case EditCommand::Copy: return plain && m_line->hasSelectedText();
             case EditCommand::Paste: return writable && tw::clipboardHasText();
@@ -80,6 +81,9 @@ public:
             default: return false;
             }
         }
+        // The boxes' own undo, or their document's (TextBoxKeys).
+        if (m_plain && (c == EditCommand::Undo || c == EditCommand::Redo))
+            return tw::TextBoxCanUndo(m_plain, c == EditCommand::Undo);
         QTextDocument* doc = m_text ? m_text->document() : m_plain ? m_plain->document() : nullptr;
         if (!doc)
             return false;
@@ -100,8 +104,8 @@ public:
     {
         if (m_line) {
             switch (c) {
-            case EditCommand::Undo: m_line->undo(); break;
-            case EditCommand::Redo: m_line->redo(); break;
+            case EditCommand::Undo:
+            case EditCommand::Redo: tw::TextBoxUndo(m_line, c == EditCommand::Undo); break;
             case EditCommand::Cut: m_line->cut(); break;
             case EditCommand::Copy: m_line->copy(); break;
             case EditCommand::Paste: {
@@ -136,6 +140,8 @@ public:
         };
         if (m_text)
             run(m_text);
+        else if (m_plain && (c == EditCommand::Undo || c == EditCommand::Redo))
+            tw::TextBoxUndo(m_plain, c == EditCommand::Undo);
         else if (m_plain)
             run(m_plain);
     }

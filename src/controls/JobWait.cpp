@@ -6,8 +6,10 @@
 #include <mutex>
 #include <optional>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPointer>
 #include <QPushButton>
@@ -114,6 +116,198 @@ private:
     QList<QPointer<QWindow>> m_windows;
 };
 
+// Keys, clicks, wheel turns, shortcuts and an input method's text that come
+// while a job runs under a progress window wait for its end: they are held in
+// the order they came and handed on once the job has ended and the command that
+// ran it is done (its result in place), as if they came then: keys and text to
+// where the keys are then, the rest to what they were meant for. Only the
+// progress window takes its clicks meanwhile (its Stop); it never takes keys, so
+// that no Return or Escape meant for the document stops the job. A question the
+// command asks after the job (a modal window, a popup menu) gets the writer's
+// new input; what was held waits until it is answered.
+class HeldInput : public QObject {
+public:
+    static HeldInput* Instance()
+    {
+        static QPointer<HeldInput> instance;
+        if (!instance && QCoreApplication::instance())
+            instance = new HeldInput(QCoreApplication::instance());
+        return instance;
+    }
+
+    void JobStarts()
+    {
+        // Where the keys were: keys that come meanwhile go there, should
+        // the window that has them then not be known yet.
+        if (m_jobs == 0 && m_held.empty()) {
+            m_focusBefore = QGuiApplication::focusObject();
+            m_focusWindowBefore = QGuiApplication::focusWindow();
+        }
+        ++m_jobs;
+        if (!m_filtering) {
+            QCoreApplication::instance()->installEventFilter(this);
+            m_filtering = true;
+        }
+    }
+    void JobEnds(const QWidget* jobWindow)
+    {
+        m_jobWindows.removeAll(jobWindow);
+        m_jobWindows.removeIf([](const QPointer<const QWidget>& w) { return w.isNull(); });
+        if (--m_jobs > 0)
+            return;
+        // Nothing held: nothing to keep in order behind it.
+        if (m_held.empty()) {
+            StopFiltering();
+            return;
+        }
+        QTimer::singleShot(0, this, [this] { TryReplay(); });
+    }
+    void AddJobWindow(const QWidget* window) { m_jobWindows.append(window); }
+    int Count() const { return int(m_held.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const Kind kind = KindOf(e->type());
+        // What comes of an event being handed on (a window's click passed to
+        // its widget) goes on with it, unless a job it started runs.
+        if (kind == Kind::None || (m_delivering && m_jobs == 0))
+            return false;
+        // After the job, a question of the command's own takes the new input.
+        if (m_jobs == 0 && (QApplication::activeModalWidget() || QApplication::activePopupWidget()))
+            return false;
+        if (kind == Kind::Pointer && InJobWindow(watched))
+            return false;
+        // The pointer passing over the windows changes nothing the writer made.
+        if (e->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(e)->buttons() == Qt::NoButton)
+            return true;
+        Held held;
+        held.receiver = watched;
+        // Keys go where the keys are once they are handed on (an editor a
+        // held double-click opened), not to the progress window.
+        held.toFocus = kind == Kind::Keys &&
+                       (watched->isWindowType() || watched == QGuiApplication::focusObject() || InJobWindow(watched));
+        held.windowLevel = watched->isWindowType();
+        held.event.reset(e->clone());
+        m_held.push_back(std::move(held));
+        return true;
+    }
+
+private:
+    enum class Kind { None, Keys, Pointer, Other };
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+        bool toFocus = false;
+        bool windowLevel = false;
+    };
+    static constexpr int kQuestionLookMs = 50;
+
+    explicit HeldInput(QObject* parent) : QObject(parent)
+    {
+        m_retry.setSingleShot(true);
+        connect(&m_retry, &QTimer::timeout, this, [this] { TryReplay(); });
+    }
+
+    static Kind KindOf(QEvent::Type t)
+    {
+        switch (t) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+            return Kind::Keys;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu:
+            return Kind::Pointer;
+        case QEvent::Shortcut:   // a menu command's key, matched where the keys were
+            return Kind::Other;
+        default:
+            return Kind::None;
+        }
+    }
+
+    bool InJobWindow(const QObject* o) const
+    {
+        for (const QPointer<const QWidget>& w : m_jobWindows) {
+            if (!w)
+                continue;
+            if (o->isWindowType() ? o == w->windowHandle()
+                                  : o->isWidgetType() && (o == w.data() || w->isAncestorOf(static_cast<const QWidget*>(o))))
+                return true;
+        }
+        return false;
+    }
+
+    void StopFiltering()
+    {
+        if (m_filtering)
+            QCoreApplication::instance()->removeEventFilter(this);
+        m_filtering = false;
+    }
+
+    void TryReplay()
+    {
+        if (m_jobs > 0)
+            return;   // another job began: its end hands everything on
+        // A question of the command's is up, or what was held before is
+        // still being handed on (a key of it opened a window): later.
+        if (m_replaying || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            m_retry.start(kQuestionLookMs);
+            return;
+        }
+        StopFiltering();
+        std::vector<Held> held = std::move(m_held);
+        m_held.clear();
+        m_replaying = true;
+        for (Held& h : held) {
+            QObject* to = h.receiver;
+            if (h.toFocus) {
+                QObject* focus = h.windowLevel ? static_cast<QObject*>(QGuiApplication::focusWindow())
+                                               : QGuiApplication::focusObject();
+                if (!focus || InJobWindow(focus))
+                    focus = h.windowLevel ? static_cast<QObject*>(m_focusWindowBefore.data()) : m_focusBefore.data();
+                if (focus)
+                    to = focus;
+            }
+            if (to && InJobWindow(to))
+                continue;   // the progress window is gone, or going
+            if (!to)
+                continue;
+            // What the window system sent comes as it came (a click gives the
+            // focus); what the program sent, as the program sends it. A job it
+            // starts holds what comes meanwhile, after what is handed on here.
+            m_delivering = h.event.get();
+            if (h.event->spontaneous())
+                QCoreApplication::instance()->notify(to, h.event.get());
+            else
+                QCoreApplication::sendEvent(to, h.event.get());
+            m_delivering = nullptr;
+        }
+        m_replaying = false;
+    }
+
+    std::vector<Held> m_held;
+    QList<QPointer<const QWidget>> m_jobWindows;
+    QPointer<QObject> m_focusBefore;
+    QPointer<QWindow> m_focusWindowBefore;
+    QTimer m_retry;
+    const QEvent* m_delivering = nullptr;
+    int m_jobs = 0;
+    bool m_filtering = false;
+    bool m_replaying = false;
+};
+
 // Starts the job and runs round() on the window thread until it has returned.
 void RunJob(JobProgress& progress, const std::function<void(JobProgress&)>& job, const std::function<void()>& round,
             ClosesDuringJob* closes = nullptr)
@@ -145,38 +339,89 @@ bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::functio
     JobProgress progress;
     const auto showAt = Clock::now() + std::chrono::milliseconds(showAfterMs);
     std::unique_ptr<QProgressDialog> window;
-    ClosesDuringJob closes(progress, nullptr);
-    RunJob(progress, job, [&] {
-        if (!window && Clock::now() >= showAt) {
-            window = std::make_unique<QProgressDialog>(texts.label, QStringLiteral("Stop"), 0, 100, over);
-            window->setObjectName(QStringLiteral("jobProgress"));
-            window->setWindowTitle(texts.title);
-            window->setWindowModality(Qt::ApplicationModal);
-            window->setAutoClose(false);
-            window->setAutoReset(false);
-            window->setMinimumDuration(0);
-            QObject::connect(window.get(), &QProgressDialog::canceled, [&progress] { progress.stopRequested = true; });
-            closes.SetJobWindow(window.get());
-            window->show();
-        }
-        if (window) {
-            const int p = progress.percent.load();
-            if (p < 0) {
-                window->setRange(0, 0);   // nothing can be said yet: the bar only moves
-            } else {
-                window->setRange(0, 100);
-                window->setValue(p);
+    // No second command starts while this one runs: the writer's input waits
+    // for the job's end (HeldInput), and the windows go on painting.
+    HeldInput* held = HeldInput::Instance();
+    if (held)
+        held->JobStarts();
+    const QPointer<QWidget> activeBefore = QApplication::activeWindow();
+    {
+        ClosesDuringJob closes(progress, nullptr);
+        RunJob(progress, job, [&] {
+            if (!window && Clock::now() >= showAt) {
+                window = std::make_unique<QProgressDialog>(texts.label, QStringLiteral("Stop"), 0, 100, over);
+                window->setObjectName(QStringLiteral("jobProgress"));
+                window->setWindowTitle(texts.title);
+                // It takes neither the keys nor the window the writer works
+                // in: what is typed meanwhile is the document's, handed on
+                // after the job, and only a click on Stop stops it.
+                window->setWindowModality(Qt::NonModal);
+                window->setAttribute(Qt::WA_ShowWithoutActivating);
+                window->setFocusPolicy(Qt::NoFocus);
+                for (QWidget* child : window->findChildren<QWidget*>())
+                    child->setFocusPolicy(Qt::NoFocus);
+                window->setAutoClose(false);
+                window->setAutoReset(false);
+                window->setMinimumDuration(0);
+                QObject::connect(window.get(), &QProgressDialog::canceled, [&progress] { progress.stopRequested = true; });
+                closes.SetJobWindow(window.get());
+                if (held)
+                    held->AddJobWindow(window.get());
+                window->show();
+                // A window system that gives it the keys all the same gives them back.
+                if (activeBefore && QApplication::activeWindow() == window.get())
+                    activeBefore->activateWindow();
             }
-            if (window->wasCanceled())
-                progress.stopRequested = true;
-            if (progress.StopRequested())
-                window->setLabelText(QStringLiteral("Stopping..."));
-        }
-        // Until the progress window is up the user's input waits: no second
-        // command may start while this one runs.
-        QCoreApplication::processEvents(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    }, &closes);
+            if (window) {
+                const int p = progress.percent.load();
+                if (p < 0) {
+                    window->setRange(0, 0);   // nothing can be said yet: the bar only moves
+                } else {
+                    window->setRange(0, 100);
+                    window->setValue(p);
+                }
+                if (window->wasCanceled())
+                    progress.stopRequested = true;
+                if (progress.StopRequested())
+                    window->setLabelText(QStringLiteral("Stopping..."));
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }, &closes);
+    }
+    const QWidget* shown = window.get();
+    window.reset();
+    // What was held is handed on once the command that ran the job is done.
+    if (held)
+        held->JobEnds(shown);
     return !progress.StopRequested();
+}
+
+InputWaitsForJob::InputWaitsForJob()
+{
+    if (HeldInput* held = HeldInput::Instance()) {
+        held->JobStarts();
+        m_holding = true;
+    }
+}
+
+InputWaitsForJob::~InputWaitsForJob()
+{
+    // Posts the handing on; no event is handled here.
+    if (HeldInput* held = HeldInput::Instance(); held && m_holding)
+        held->JobEnds(m_window);
+}
+
+void InputWaitsForJob::SetProgressWindow(const QWidget* window)
+{
+    m_window = window;
+    if (HeldInput* held = HeldInput::Instance(); held && m_holding)
+        held->AddJobWindow(window);
+}
+
+int InputHeldForJobs()
+{
+    HeldInput* held = HeldInput::Instance();
+    return held ? held->Count() : 0;
 }
 
 JobWaitHook SetJobWaitHook(JobWaitHook hook)

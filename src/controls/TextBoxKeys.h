@@ -5,6 +5,8 @@
 // platform's own keys have it), and a view's Edit > Undo and Redo reach the
 // box that has the keys. A box is a QPlainTextEdit or a QLineEdit. Window
 // thread only.
+#include <functional>
+
 class QWidget;
 
 namespace tw {
@@ -18,5 +20,13 @@ bool IsTextBox(const QWidget* w);
 bool TextBoxCanUndo(const QWidget* box, bool undo);
 // The box's own Undo (undo) or Redo.
 void TextBoxUndo(QWidget* box, bool undo);
+// A box whose every change is already a step of its document's undo (an
+// item's label or description written into the item as it is typed): it
+// keeps no undo of its own, and its Undo and Redo, by key (Ctrl+Z, Ctrl+Y,
+// Ctrl+Shift+Z and the platform's own), from its context menu or through
+// TextBoxUndo, are run(true) and run(false), the document's. can(undo) says
+// whether the document has one to give (its menu shows it). Lives as long
+// as the box; TextBoxCanUndo answers false for it.
+void GiveUndoToDocument(QWidget* box, std::function<void(bool undo)> run, std::function<bool(bool undo)> can);
 
 } // namespace tw

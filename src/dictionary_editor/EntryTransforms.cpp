@@ -4,6 +4,7 @@
 #include "language/PosLexicon.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
+#include "platform/StorableWords.h"
 
 namespace dicted {
 
@@ -49,6 +50,10 @@ namespace {
 void runTransform(DictionaryEditorModel& m, int code)
 {
     if (TransformNeedsLexicon(code) && !m.m_Lexicon) return;
+    // The transforms work on the 8-bit words: a word that form cannot hold
+    // would come back with "?" in place of its letters, so the entry is left
+    // as it is and the writer told which words keep it so.
+    if (!tw::wordsCanBeStored(m.m_ParentWindow, m.m_EntryText)) return;
     if (m.m_KindIndex < 0) m.m_KindIndex = 0;
     m.m_EntryText = TransformEntryText(code, m.m_EntryText, m.m_Lexicon);
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "controls/JobWait.h"
 #include "core/Thread.h"
 #include "thesaurus/FetchProgressDlg.h"
 
@@ -28,6 +29,9 @@ bool WaitForWorker(const CThread& worker, QWidget* over, const WorkerWaitTexts& 
 {
     using Clock = std::chrono::steady_clock;
     const auto showAt = Clock::now() + std::chrono::milliseconds(showAfterMs);
+    // What the writer types or clicks meanwhile waits for the wait's end
+    // (only the progress window's Stop takes a click) and comes after it.
+    tw::InputWaitsForJob input;
     std::unique_ptr<CFetchProgressDlg> window;
     bool stopped = false;
     while (worker.IsRunning()) {
@@ -38,10 +42,11 @@ bool WaitForWorker(const CThread& worker, QWidget* over, const WorkerWaitTexts& 
             window->SetMessage(texts.message);
             window->SetRange(0, 0);   // no measure of the rest: the bar only moves
             window->SetCloudText(QStringLiteral("Wait..."), 0xFFD5C2);
+            input.SetProgressWindow(window.get());
             if (!window->ShowModeless(over))
                 window->show();
         }
-        QCoreApplication::processEvents(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (window && window->Cancelled() && worker.IsRunning()) {
             stopped = true;
             break;

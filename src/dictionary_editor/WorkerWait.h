@@ -1,10 +1,10 @@
 #pragma once
 // Waiting on the window thread for a worker that cannot be cut short (a load of
 // the language data the dictionary editor opens on), without a freeze and
-// without a wait the user cannot end. The window's events flow throughout; user
-// input is held back until the progress window is up, so that no second
-// command starts meanwhile. A wait longer than a moment shows the progress
-// window, whose "Stop" gives the wait up (the worker goes on).
+// without a wait the user cannot end. The window's events flow throughout; the
+// user's input waits for the wait's end and comes after it (tw::InputWaitsForJob),
+// so that no second command starts meanwhile. A wait longer than a moment shows
+// the progress window, whose "Stop" gives the wait up (the worker goes on).
 #include <QString>
 
 class CThread;

@@ -104,8 +104,13 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
     m_colors->m_strNotice.clear();
     // Typing in a field shown anew is a step of its own.
     m_planner->Data().Undos().EndMerge();
+    m_captionTyping.run.End();
+    m_descriptionTyping.run.End();
     if (!item) {
         m_nShownId = 0;
+        // Keys in a box that goes grey stay with the timeline.
+        if (m_caption->hasFocus() || m_description->hasFocus())
+            m_planner->setFocus(Qt::OtherFocusReason);
         m_caption->clear();
         m_caption->showCue();
         m_description->clear();
@@ -113,6 +118,8 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
         m_description->setEnabled(false);
         m_colors->setEnabled(true);
         m_colors->update();
+        m_captionTyping.shown.clear();
+        m_descriptionTyping.shown.clear();
         --m_bUpdating;
         return;
     }
@@ -144,6 +151,8 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
         m_description->setPlainText(description);
     m_colors->setEnabled(true);
     if (item->m_nLinkId != 0) {
+        if (m_caption->hasFocus())
+            m_planner->setFocus(Qt::OtherFocusReason);
         m_caption->setEnabled(false);
         if (item->m_nColorTag != 0) {
             m_colors->setEnabled(false);
@@ -155,18 +164,28 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
         m_caption->selectAll();
     }
     m_colors->update();
+    m_captionTyping.shown = m_caption->GetTitleText();
+    m_descriptionTyping.shown = m_description->toPlainText();
     --m_bUpdating;
 }
 
-namespace {
-
-// The key that keeps the typing in one field of one item one undo step.
-int TypingKey(const CPlannerItem& item, int field)
+void CTimelineWindow::GiveUndoTo(std::function<void(bool undo)> run, std::function<bool(bool undo)> can)
 {
-    return 1 + field + 2 * int(uint32_t(item.m_nId) & 0x3FFFFFFF);
+    tw::GiveUndoToDocument(m_caption, run, can);
+    tw::GiveUndoToDocument(m_description, run, can);
 }
 
-} // namespace
+int CTimelineWindow::TypingKey(BoxTyping& box, const QString& now)
+{
+    // A new run gets a key no step had before it.
+    if (!box.run.Continues(box.shown, now) || box.key == 0) {
+        if (++m_nLastRunKey <= 0)
+            m_nLastRunKey = 1;
+        box.key = m_nLastRunKey;
+    }
+    box.shown = now;
+    return box.key;
+}
 
 void CTimelineWindow::OnCaptionChanged()
 {
@@ -175,8 +194,9 @@ void CTimelineWindow::OnCaptionChanged()
     CPlannerItem* item = m_planner->SelectedItem();
     if (!item)
         return;
-    CPlannerData::UndoStep step(m_planner->Data(), TypingKey(*item, 0));
-    item->m_strCaption = m_caption->GetTitleText();
+    const QString text = m_caption->GetTitleText();
+    CPlannerData::UndoStep step(m_planner->Data(), TypingKey(m_captionTyping, text));
+    item->m_strCaption = text;
     step.Close();
     m_planner->update();
     emit itemChanged();
@@ -189,8 +209,9 @@ void CTimelineWindow::OnDescriptionChanged()
     CPlannerItem* item = m_planner->SelectedItem();
     if (!item)
         return;
-    CPlannerData::UndoStep step(m_planner->Data(), TypingKey(*item, 1));
-    item->m_strDescription = m_description->toPlainText();
+    const QString text = m_description->toPlainText();
+    CPlannerData::UndoStep step(m_planner->Data(), TypingKey(m_descriptionTyping, text));
+    item->m_strDescription = text;
     step.Close();
     if (item->m_nKind == CPlannerItem::Note)
         m_planner->update();
@@ -274,6 +295,8 @@ CTimelineView::CTimelineView(QWidget* parent) : CSheetKindView(std::make_unique<
     connect(form->Planner(), &CCalendarPlaner::notify, this, &CTimelineView::OnPlannerNotify);
     connect(form->Planner(), &CCalendarPlaner::changed, this, &CTimelineView::UpdateCommandStates);
     connect(form, &CTimelineWindow::itemChanged, this, &CTimelineView::UpdateCommandStates);
+    form->GiveUndoTo([this](bool undo) { RunEditCommand(undo ? EditCommand::Undo : EditCommand::Redo); },
+                     [this](bool undo) { return CanRunEditCommand(undo ? EditCommand::Undo : EditCommand::Redo); });
     BindPlanner();
 }
 
@@ -398,8 +421,12 @@ bool CTimelineView::RunCommand(int id)
     case ID_SMART_LINK: OnSmartLink(); break;
     case ID_COPY: planner->CopySelected(); break;
     case ID_PASTE: planner->PasteItem(); break;
-    case ID_UNDO: planner->Undo(); break;
-    case ID_REDO: planner->Redo(); break;
+    case ID_UNDO:
+    case ID_REDO:
+        id == ID_UNDO ? planner->Undo() : planner->Redo();
+        // The item's boxes show what the step brought back now, wherever the keys were.
+        TimelineForm()->UpdateItemFields(false);
+        break;
     default: return false;
     }
     UpdateCommandStates();

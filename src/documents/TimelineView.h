@@ -4,8 +4,11 @@
 // palette; the "Planner" menu, the Edit commands and the planner toolbar at
 // the bottom. Linked items follow their project documents' titles and colour
 // tags each time the view is shown.
+#include <functional>
+
 #include "documents/TimelineDoc.h"
 #include "items/TraitsItemList.h"
+#include "platform/TypingRun.h"
 #include "sheets/SheetKindView.h"
 
 class CCalendarPlaner;
@@ -41,6 +44,11 @@ public:
     // shown, gives way whole to the writer's first text, however it comes
     // (typed, composed, pasted, dropped).
     void UpdateItemFields(bool focusCaption);
+    // The caption and description boxes keep no undo of their own: what is
+    // typed there is stored in the item as it is typed, a run of typing one
+    // step of the timeline's (TextChangeRun), and their Undo and Redo (keys,
+    // context menu, Edit menu) are run(true) and run(false), the timeline's.
+    void GiveUndoTo(std::function<void(bool undo)> run, std::function<bool(bool undo)> can);
     void LayoutForm(int cx, int cy) override;
     // The calendar over the item's label, colours and description.
     QSize MinimumFormSize() const override { return {22 * m_nLineHeight, 12 * m_nLineHeight}; }
@@ -62,6 +70,17 @@ private:
     int m_bUpdating = 0;
     // The item whose texts the edits show (its id; 0 none).
     int32_t m_nShownId = 0;
+    // The typing in each box: what it showed last, where its run ends, and
+    // the key that keeps the run's changes one undo step.
+    struct BoxTyping {
+        QString shown;
+        tw::TextChangeRun run;
+        int key = 0;
+    };
+    BoxTyping m_captionTyping, m_descriptionTyping;
+    int m_nLastRunKey = 0;
+    // The undo key of a change of the box from `shown` to `now`.
+    int TypingKey(BoxTyping& box, const QString& now);
 };
 
 class CTimelineView : public CSheetKindView {

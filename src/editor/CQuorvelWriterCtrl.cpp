@@ -33,13 +33,6 @@ QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* obje
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
 }
 
-// A character that belongs to a word for the grouping of typing (letters,
-// digits and the apostrophe inside a word such as "don't").
-bool inWord(char32_t c)
-{
-    return c == U'\'' || c == U'\u2019' || QChar::isLetterOrNumber(c) || QChar::isMark(c);
-}
-
 } // namespace
 
 QList<ViewKey> CQuorvelWriterCtrl::Keys()
@@ -486,22 +479,19 @@ bool CQuorvelWriterCtrl::viewportEvent(QEvent* event)
 
 void CQuorvelWriterCtrl::GroupTyping(const QString& typed, bool lineBreak)
 {
-    const bool paused = !m_lastTyped.isValid() || m_lastTyped.elapsed() >= m_typingPauseMs;
-    m_lastTyped.start();
-    bool wordStarts = false;
+    char32_t before = 0;
     if (!lineBreak && !typed.isEmpty()) {
         const long caret = SendScintilla(SCI_GETCURRENTPOS);
-        const long before = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(caret));
-        if (caret > before) {
-            std::string bytes(size_t(caret - before) + 1, '\0');   // and the terminator
-            SendScintilla(SCI_GETTEXTRANGE, before, caret, bytes.data());
+        const long start = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(caret));
+        if (caret > start) {
+            std::string bytes(size_t(caret - start) + 1, '\0');   // and the terminator
+            SendScintilla(SCI_GETTEXTRANGE, start, caret, bytes.data());
             bytes.pop_back();
-            const std::u32string previous = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toStdU32String();
-            const std::u32string first = typed.left(2).toStdU32String();
-            wordStarts = !previous.empty() && !first.empty() && inWord(first.front()) && !inWord(previous.back());
+            const QString previous = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            before = tw::TypingRun::CharacterBefore(previous, previous.size());
         }
     }
-    if (lineBreak || wordStarts || paused) {
+    if (!m_typingRun.Continues(before, typed, lineBreak)) {
         // An empty group ends the step the last typing joined.
         SendScintilla(SCI_BEGINUNDOACTION);
         SendScintilla(SCI_ENDUNDOACTION);

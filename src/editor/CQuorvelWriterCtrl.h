@@ -58,6 +58,7 @@
 #include "editor/MarkTrail.h"
 #include "editor/TextChanges.h"
 #include "navigation/DocumentView.h"
+#include "platform/TypingRun.h"
 
 class CQuorvelWriterCtrl : public QsciScintillaBase, private QAccessible::ActivationObserver {
     Q_OBJECT
@@ -93,8 +94,8 @@ public:
     // The wrap mode the text has on the screen (whether or not put off now).
     int WrapModeShown() const;
     // A pause in typing this long starts a new undo step.
-    static constexpr int kTypingPauseMs = 2000;
-    void SetTypingPause(int ms) { m_typingPauseMs = ms; }
+    static constexpr int kTypingPauseMs = tw::TypingRun::kPauseMs;
+    void SetTypingPause(int ms) { m_typingRun.SetPause(ms); }
     // The style of a run of spaces (looking like every other style).
     static constexpr int kSpaceStyle = 1;
     // Entries of the component's cache of measured pieces of text; a line
@@ -191,6 +192,5 @@ private:
     bool m_longLineCache = false;
     QTimer m_styleTimer;
     QElapsedTimer m_heightsChanged;   // the scroll bar's range last changed
-    QElapsedTimer m_lastTyped;
-    int m_typingPauseMs = kTypingPauseMs;
+    tw::TypingRun m_typingRun;
 };

@@ -358,24 +358,28 @@ void CQuorvelWriterView::TypePhrase(int retry)
 void CQuorvelWriterView::BackAndTryAgain()
 {
     FinishLoading();
+    // The phrase taken away and the one typed in its place are one undo
+    // step: one Undo brings back the text with the phrase it had.
+    Sci(S::SCI_BEGINUNDOACTION);
     const int n = int(Sci(S::SCI_GETLENGTH));
     if (m_PhraseLength > 0 && m_PhraseStart >= 0 && m_PhraseStart + m_PhraseLength <= n) {
         m_bTypingPhrase = true;
-        Sci(S::SCI_BEGINUNDOACTION);
         const bool removed = ReplaceTextRange(m_Ctrl, m_PhraseStart, m_PhraseStart + m_PhraseLength, QByteArray());
         if (removed) {
             m_LookupTimer.stop();
             Sci(S::SCI_SETSEL, m_PhraseStart, m_PhraseStart);
         }
-        Sci(S::SCI_ENDUNDOACTION);
         m_bTypingPhrase = false;
         // Kept read-only: the phrase stays, and no other one is typed after it.
-        if (!removed)
+        if (!removed) {
+            Sci(S::SCI_ENDUNDOACTION);
             return;
+        }
         // The removed phrase is gone: a retry without a phrase removes nothing next time.
         m_PhraseLength = 0;
     }
     TypePhrase(1);
+    Sci(S::SCI_ENDUNDOACTION);
 }
 
 // --- context menu ------------------------------------------------------------------------

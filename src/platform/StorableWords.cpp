@@ -29,6 +29,13 @@ QString unstorableWordsMessage(const QStringList& words)
         .arg(words.join(QStringLiteral("\n")));
 }
 
+QString wordsLeftOutMessage(const QStringList& words)
+{
+    return QStringLiteral("These words were left out: the program keeps these words in the Western European "
+                          "character set (Windows-1252), which does not hold all their letters.\n\n%1")
+        .arg(words.join(QStringLiteral("\n")));
+}
+
 bool wordsCanBeStored(QWidget* parent, const QString& text)
 {
     const QStringList refused = unstorableWords(text);

@@ -15,6 +15,8 @@ namespace tw {
 QStringList unstorableWords(const QString& text);
 // What is said about them before anything is stored.
 QString unstorableWordsMessage(const QStringList& words);
+// What is said about them after the rest was stored without them (an import).
+QString wordsLeftOutMessage(const QStringList& words);
 // Says which words of the text cannot be stored, over parent, and returns
 // false; true, silently, when every word can be stored.
 bool wordsCanBeStored(QWidget* parent, const QString& text);

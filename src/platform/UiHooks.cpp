@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/DesktopOpener.h"
 #include "platform/HeldFiles.h"
 #include "platform/SaveCompanions.h"
 #include "platform/UnreadFiles.h"
@@ -239,27 +240,16 @@ bool isMailAddress(const QString& urlOrPath)
     return QUrl(urlOrPath).scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
 }
 
-bool handToDesktop(const QString& urlOrPath)
+// The reason the desktop gave in the writer's words; empty: it has no program for it.
+QString refusal(const QString& urlOrPath, const QString& why)
 {
-    if (current().openExternal)
-        return current().openExternal(urlOrPath);
-    if (isWebAddress(urlOrPath) || isMailAddress(urlOrPath))
-        return QDesktopServices::openUrl(QUrl(urlOrPath));
-    if (QFileInfo::exists(urlOrPath))
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(urlOrPath));
-    return false;
-}
-
-} // namespace
-
-QString desktopRefusal(const QString& urlOrPath)
-{
+    const auto because = [&why](const char* noProgram) { return why.isEmpty() ? QString::fromLatin1(noProgram) : why; };
     if (isWebAddress(urlOrPath))
-        return QStringLiteral("The web page could not be opened: no program on this desktop opens web addresses."
-                              "\r\nIts address is: %1").arg(urlOrPath);
+        return QStringLiteral("The web page could not be opened: %1.\r\nIts address is: %2")
+            .arg(because("no program on this desktop opens web addresses"), urlOrPath);
     if (isMailAddress(urlOrPath))
-        return QStringLiteral("The e-mail could not be started: no program on this desktop writes e-mail."
-                              "\r\nThe address is: %1").arg(QUrl(urlOrPath).path());
+        return QStringLiteral("The e-mail could not be started: %1.\r\nThe address is: %2")
+            .arg(because("no program on this desktop writes e-mail"), QUrl(urlOrPath).path());
     const QFileInfo info(urlOrPath);
     const QString where = QDir::toNativeSeparators(urlOrPath);
     if (urlOrPath.isEmpty() || !info.isAbsolute())
@@ -269,11 +259,45 @@ QString desktopRefusal(const QString& urlOrPath)
         return QStringLiteral("This could not be opened: there is no file or folder there any more.\r\nIt was "
                               "here: %1").arg(where);
     if (info.isDir())
-        return QStringLiteral("The folder could not be shown: no program on this desktop opens folders.\r\n"
-                              "It is here: %1").arg(where);
+        return QStringLiteral("The folder could not be shown: %1.\r\nIt is here: %2")
+            .arg(because("no program on this desktop opens folders"), where);
     const QString suffix = info.suffix();
-    return QStringLiteral("The file could not be opened: no program on this desktop opens %1.\r\nIt is here: %2")
-        .arg(suffix.isEmpty() ? QStringLiteral("it") : QStringLiteral("\".%1\" files").arg(suffix), where);
+    const QString noProgram =
+        QStringLiteral("no program on this desktop opens %1")
+            .arg(suffix.isEmpty() ? QStringLiteral("it") : QStringLiteral("\".%1\" files").arg(suffix));
+    return QStringLiteral("The file could not be opened: %1.\r\nIt is here: %2")
+        .arg(why.isEmpty() ? noProgram : why, where);
+}
+
+// Hands the address or the file to the desktop's opener; false when it is
+// refused at once. When the opener answers later that it could not open it,
+// the writer is told then, over the window that is active.
+bool handToDesktop(const QString& urlOrPath)
+{
+    if (current().openExternal)
+        return current().openExternal(urlOrPath);
+    QUrl target;
+    if (isWebAddress(urlOrPath) || isMailAddress(urlOrPath))
+        target = QUrl(urlOrPath);
+    else if (QFileInfo::exists(urlOrPath))
+        target = QUrl::fromLocalFile(QFileInfo(urlOrPath).absoluteFilePath());
+    else
+        return false;
+    switch (startDesktopOpener(target.toString(QUrl::FullyEncoded), [urlOrPath](int status) {
+        notice(nullptr, refusal(urlOrPath, openerAnswer(status)), MB_ICONINFORMATION);
+    })) {
+    case OpenerStart::Started: return true;
+    case OpenerStart::NotStarted: return false;
+    case OpenerStart::NoOpener: break;
+    }
+    return QDesktopServices::openUrl(target);
+}
+
+} // namespace
+
+QString desktopRefusal(const QString& urlOrPath)
+{
+    return refusal(urlOrPath, QString());
 }
 
 bool openExternal(QWidget* parent, const QString& urlOrPath)

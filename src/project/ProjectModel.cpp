@@ -455,8 +455,11 @@ bool ProjectModel::Save(bool* declined, QString* failure)
 namespace {
 
 // Where the text order of a project goes and what it holds; "" when a save
-// writes none (no manuscript text, no "Texts" folder).
-QString textOrder(const ProjectItemArray& items, const QString& projectFile, std::string& body)
+// writes none (no manuscript text, no "Texts" folder, or titles its 8-bit
+// form cannot hold: those are put in *refused, and nothing is written rather
+// than a title with "?" in place of its letters).
+QString textOrder(const ProjectItemArray& items, const QString& projectFile, std::string& body,
+                  QStringList* refused = nullptr)
 {
     QStringList lines;
     items.CollectTextOrder(lines);
@@ -466,8 +469,19 @@ QString textOrder(const ProjectItemArray& items, const QString& projectFile, std
     if (texts.isEmpty() || !QFileInfo(texts).isDir())
         return {};
     body = "[NAME], [FILE]\r\n";
-    for (const QString& line : lines)
-        body += tw::cp::toCp1252(line) + "\r\n";
+    QStringList unheld;
+    for (const QString& line : lines) {
+        bool lossless = true;
+        body += tw::cp::toCp1252(line, &lossless) + "\r\n";
+        if (!lossless)
+            unheld << line;
+    }
+    if (refused)
+        *refused = unheld;
+    if (!unheld.isEmpty()) {
+        body.clear();
+        return {};
+    }
     return texts + QStringLiteral("/!fileorder.txt");
 }
 
@@ -513,7 +527,21 @@ bool ProjectModel::WriteBody(tw::ArchiveWriter& ar, QString& error)
 void ProjectModel::WriteTextOrder() const
 {
     std::string body;
-    const QString path = textOrder(m_Items, m_FilePath, body);
+    QStringList refused;
+    const QString path = textOrder(m_Items, m_FilePath, body, &refused);
+    // Said once for the titles that keep it from being written, not at every save.
+    if (!refused.isEmpty() && refused != m_OrderRefused)
+        tw::ui::notice(nullptr,
+                       QStringLiteral("The text order \"%1\" was not written: it is kept in the Western European "
+                                      "character set (Windows-1252), which does not hold all the letters of these "
+                                      "texts:\n\n%2\n\nThe project itself is saved. The text order is written "
+                                      "again once every title can be held.")
+                           .arg(QDir::toNativeSeparators(
+                                    tw::paths::childPath(beforeLast(m_FilePath), QStringLiteral("Texts")) +
+                                    QStringLiteral("/!fileorder.txt")),
+                                refused.join(u'\n')),
+                       tw::ui::MB_ICONWARNING);
+    m_OrderRefused = refused;
     if (path.isEmpty())
         return;
     if (orderCurrent(path, body, m_WrittenOrderPath, m_WrittenOrder) || WriteTextFile(path, body)) {
@@ -556,6 +584,7 @@ void ProjectModel::TakeOver(ProjectModel& other)
     m_StoredBody.swap(other.m_StoredBody);
     m_WrittenOrderPath.swap(other.m_WrittenOrderPath);
     m_WrittenOrder.swap(other.m_WrittenOrder);
+    m_OrderRefused.swap(other.m_OrderRefused);
 }
 
 bool ProjectModel::IsModified() const

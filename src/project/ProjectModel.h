@@ -224,6 +224,8 @@ private:
     // would not change is not written again.
     mutable QString m_WrittenOrderPath;
     mutable std::string m_WrittenOrder;
+    // The texts whose titles kept the text order from being written, as said last.
+    mutable QStringList m_OrderRefused;
     void WriteTextOrder() const;
     // While the model lives, a save dialog that would replace one of its files
     // names it first (ProjectFileAt).

@@ -362,6 +362,12 @@ public:
     void ClearScreenRects();
     // Records a cell whose screen rectangle a painter set.
     void NoteDrawn(CGridCell* cell) { if (m_drawnValid) m_drawn.push_back(cell); }
+    // Whether no cell was freed or put in since the screen rectangles were
+    // last set, and how many changes the sheet has seen (m_changes): a window
+    // that painted at these lays its cells out again before it finds a cell
+    // by its rectangle.
+    bool DrawnCellsKnown() const { return m_drawnValid; }
+    uint64_t Changes() const { return m_changes; }
 
     // --- fields --------------------------------------------------------------
     int m_nRowHeight = 18;

@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QImage>
 #include <QPainter>
 
 #include "controls/InplaceEdit.h"
@@ -125,6 +126,27 @@ void CGridWnd::paintEvent(QPaintEvent*)
 {
     QPainter dc(this);
     Paint(dc, rect());
+    m_painted = CurrentLayout();
+}
+
+CGridWnd::PaintedState CGridWnd::CurrentLayout() const
+{
+    const CGridData& g = Model();
+    return {&g, g.Changes(), m_hBar.m_nOffset, m_vBar.m_nOffset, size(), m_nRowHeight};
+}
+
+void CGridWnd::LayOutBeforeInput()
+{
+    if (Model().DrawnCellsKnown() && m_painted == CurrentLayout())
+        return;
+    if (width() < 1 || height() < 1)
+        return;
+    // Painted away from the screen: the cells get their rectangles now, the
+    // window shows them at its next paint.
+    QImage scratch(size(), QImage::Format_RGB32);
+    QPainter dc(&scratch);
+    Paint(dc, rect());
+    m_painted = CurrentLayout();
 }
 
 void CGridWnd::Paint(QPainter& dc, const QRect& client)
@@ -245,6 +267,7 @@ GridPoint pointOf(const QPointF& p)
 
 void CGridWnd::mousePressEvent(QMouseEvent* e)
 {
+    LayOutBeforeInput();
     const QPoint pt = e->position().toPoint();
     if (e->button() == Qt::RightButton) {
         TakeFocus();
@@ -278,6 +301,8 @@ void CGridWnd::mousePressEvent(QMouseEvent* e)
 
 void CGridWnd::mouseMoveEvent(QMouseEvent* e)
 {
+    if (e->buttons() != Qt::NoButton)
+        LayOutBeforeInput();
     const QPoint pt = e->position().toPoint();
     if (m_vBar.OnMouseMove(pt, 0)) {
         SnapToRows();
@@ -328,6 +353,7 @@ void CGridWnd::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    LayOutBeforeInput();
     CGridData& g = Model();
     if (g.CursorValid()) {
         const CGridCell* c = g.FindCell(g.m_nCursorColumn, g.m_nCursorRow);
@@ -473,6 +499,17 @@ void CGridWnd::keyPressEvent(QKeyEvent* e)
         return;
     }
     OpenEditor(EditStart::Key, e);
+    if (!EditorOpen() && !e->text().isEmpty() && e->text().at(0).isPrint())
+        SayWhyNoCellTakesTyping();
+}
+
+void CGridWnd::SayWhyNoCellTakesTyping()
+{
+    const CGridData& g = Model();
+    const CGridCell* c = g.CursorOnData() ? g.FindCell(g.m_nCursorColumn, g.m_nCursorRow) : nullptr;
+    tw::ui::beep(this, c && c->m_nType != kCellText
+                           ? QStringLiteral("This cell is a gauge or a checkbox: it takes no typed text.")
+                           : QStringLiteral("What was typed went into no cell: click the cell to type into first."));
 }
 
 void CGridWnd::inputMethodEvent(QInputMethodEvent* e)
@@ -487,6 +524,8 @@ void CGridWnd::inputMethodEvent(QInputMethodEvent* e)
     }
     OpenEditor(EditStart::Key, e);
     e->setAccepted(EditorOpen());
+    if (!EditorOpen() && !e->commitString().isEmpty())
+        SayWhyNoCellTakesTyping();
 }
 
 QVariant CGridWnd::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -569,6 +608,7 @@ void CGridWnd::OpenEditor(EditStart how, QEvent* first, QPoint click)
     CGridData& g = Model();
     if (EditorOpen() || g.m_nCursorColumn < 1 || g.m_nCursorRow < 1)
         return;
+    LayOutBeforeInput();
     const CGridCell* cell = g.FindCell(g.m_nCursorColumn, g.m_nCursorRow);
     if (cell && cell->m_nType != kCellText)
         return;
@@ -621,6 +661,7 @@ void CGridWnd::OpenHeaderEditor(int column, int row)
     CGridData& g = Model();
     if (EditorOpen())
         return;
+    LayOutBeforeInput();
     GridRect rc;
     const QString text = g.GetCellTextAndRect(column, row, m_hBar.m_nOffset, m_vBar.m_nOffset, rc);
     if (rc.width() <= 0)

@@ -180,6 +180,14 @@ protected:
 private:
     void Refresh();
     void Paint(QPainter& dc, const QRect& client);
+    // The cells' screen rectangles are where they were last painted, and a
+    // click or a key finds its cell by them: a change not painted yet (a sort
+    // that moved the rows, a paste, a scroll, Undo) is laid out first, so that
+    // input right after it meets the cells as they now are.
+    void LayOutBeforeInput();
+    // Typed text that no cell took (no cell chosen, a whole column chosen, a
+    // gauge or a checkbox) is never dropped unsaid.
+    void SayWhyNoCellTakesTyping();
     void LayoutBars();
     void ClampScroll();
     void SnapToRows();
@@ -194,6 +202,17 @@ private:
 
     CGridData m_embedded;
     CGridData* m_pModel = &m_embedded;
+    // What the last paint of the window laid out.
+    struct PaintedState {
+        const CGridData* model = nullptr;
+        uint64_t changes = 0;
+        int64_t scrollX = 0, scrollY = 0;
+        QSize size;
+        int rowHeight = 0;
+        friend bool operator==(const PaintedState&, const PaintedState&) = default;
+    };
+    PaintedState CurrentLayout() const;
+    PaintedState m_painted;
     int m_bDragging = 0;
     int m_nCellFontSize = 13;
     int m_nRowHeight = 24;

@@ -21,6 +21,7 @@
 #include "items/TraitsItemList.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "thesaurus/DeepDive.h"
@@ -399,6 +400,9 @@ void CSynthThesaurusDlg::OnImportCsv()
     if (result < 0)
         tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    else if (!m_Synth.m_LeftOut.isEmpty())
+        tw::ui::messageBox(this, tw::wordsLeftOutMessage(m_Synth.m_LeftOut), QStringLiteral("Import from CSV"),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     JobEnded();
 }
 

@@ -507,13 +507,25 @@ int ThesaurusSynthesis::ImportCsvRows(const std::function<bool(QStringList&)>& n
         return m_StopRequested == 0;
     };
 
+    // A word the dictionary's 8-bit form cannot hold is left out, never
+    // stored with "?" in its place, and named afterwards (m_LeftOut): its
+    // row when it is the head word, else the word alone.
+    m_LeftOut.clear();
+    const auto storable = [this](const QString& field, std::string& word) {
+        bool lossless = true;
+        word = tw::cp::toCp1252(field, &lossless);
+        if (!lossless && !m_LeftOut.contains(field.trimmed()))
+            m_LeftOut << field.trimmed();
+        return lossless;
+    };
     QStringList fields;
     while (next(fields)) {
         if (fields.size() < 3)
             continue;
         std::string head = lang::Trim(tw::cp::toCp1252(fields[0]));
-        if (head.empty() || HasBlank(head))
+        if (head.empty() || HasBlank(head) || !storable(fields[0], head))
             continue;
+        head = lang::Trim(head);
         int kind = CsvTagKind(fields[1]);
         if (kind < 0) {
             kind = 0;
@@ -521,9 +533,10 @@ int ThesaurusSynthesis::ImportCsvRows(const std::function<bool(QStringList&)>& n
                 kind = m_pLexicon->GetWordGroup(head);
         }
         CWordList words;
+        std::string word;
         for (qsizetype f = 2; f < fields.size(); ++f)
-            if (!fields[f].isEmpty())
-                words.AddOrCount(tw::cp::toCp1252(fields[f]));
+            if (!fields[f].isEmpty() && storable(fields[f], word))
+                words.AddOrCount(word);
         ++lines;
         if (host.setPosition)
             host.setPosition(lines % 300);

@@ -90,6 +90,9 @@ public:
     int ImportCsv(const QString& path, bool replace = false);
     // The same over rows handed in by next (false at the end).
     int ImportCsvRows(const std::function<bool(QStringList&)>& next);
+    // The words of the last import that the dictionary's 8-bit code page
+    // cannot hold: left out (a head word with its row), each once.
+    QStringList m_LeftOut;
 
     // --- saving ----------------------------------------------------------------
     // Writes the dictionary (start entry m_FirstEntry, description m_Description,

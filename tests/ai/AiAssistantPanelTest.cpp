@@ -216,6 +216,15 @@ TEST_F(AiPane, CommandChoicesKeepWhatWasTypedAroundThePrompt)
     p->m_CommandChoice->setCurrentIndex(1);
     p->OnCommandChoice();
     EXPECT_EQ(command(*p), "Please: Write <selected_text> boldly now\nThanks");
+    // One step: Undo brings back the box as the writer left it, Redo the new prompt with the words around it.
+    r.Undo();
+    EXPECT_EQ(command(*p), "Please: Write <selected_text> now\nThanks");
+    r.Redo();
+    EXPECT_EQ(command(*p), "Please: Write <selected_text> boldly now\nThanks");
+    // The same choice again changes nothing and takes no step.
+    const size_t steps = r.UndoCount();
+    p->OnCommandChoice();
+    EXPECT_EQ(r.UndoCount(), steps);
     r.ReplaceText(QStringLiteral("Write it myself"));   // an edit inside the prompt is lost
     p->m_CommandChoice->setCurrentIndex(0);
     p->OnCommandChoice();

@@ -761,10 +761,10 @@ TEST_F(ChatRequest, OneCtrlZTakesBackACommandAndTheDraftStays)
             EXPECT_TRUE(view->RunEditCommand(DocumentView::EditCommand::Undo)) << what;
             EXPECT_EQ(text(*view), before) << what;
             EXPECT_EQ(view->m_Input.GetPlainText(), "my draft") << what;
-            // Then the draft's own typing, letter by letter.
+            // Then the draft's own typing, a word at a time.
             view->ActivateInput(true);
             key(*view, Qt::Key_Z, Qt::ControlModifier);
-            EXPECT_EQ(view->m_Input.GetPlainText(), "my draf") << what;
+            EXPECT_EQ(view->m_Input.GetPlainText(), "my ") << what;
             EXPECT_EQ(text(*view), before) << what;
         }
     }

@@ -770,6 +770,26 @@ TEST_F(ChatView, ReturnSendsOnlyFromAnIdleInputWithoutShiftOrCtrl)
     EXPECT_EQ(starts.count(), 1);
 }
 
+// Keys typed into the input are taken back a word at a time, as the chapter's
+// typing is; Ctrl+Y makes them again.
+TEST_F(ChatView, CtrlZTakesBackTheInputsTypingAWordAtATime)
+{
+    auto view = open();
+    for (const QChar c : QStringLiteral("Hello world"))
+        key(*view, c == u' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()), {}, QString(c));
+    key(*view, Qt::Key_Backspace);
+    key(*view, Qt::Key_Backspace);
+    const auto input = [&] { return view->m_Input.GetPlainText(); };
+    EXPECT_EQ(input(), "Hello wor");
+    const QStringList undone = {"Hello world", "Hello ", ""};
+    for (const QString& expected : undone) {
+        key(*view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(input(), expected);
+    }
+    key(*view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(input(), "Hello ");
+}
+
 TEST_F(ChatView, CtrlWheelChangesBothFontsWithoutScrolling)
 {
     auto view = open();

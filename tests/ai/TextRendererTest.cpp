@@ -51,6 +51,101 @@ TEST(TextRendererUndo, KeepsAtMostFiveHundredSteps)
     EXPECT_EQ(r->RedoCount(), 500u);
 }
 
+// Typing is taken back a run at a time, as in the manuscript: a run ends
+// where a word starts after a blank or a mark, at a line break, after a
+// pause, where the text was saved, and where the caret went elsewhere.
+// "<" stands for Backspace, ">" for Delete.
+TEST(TextRendererUndo, TypingIsOneStepARun)
+{
+    const struct {
+        const char* what;
+        std::function<void(tw::TextRenderer&)> run;
+        const char* typed;              // the text after the typing
+        std::vector<const char*> undos; // the text after each Undo
+        bool modified = true;           // after the first Undo
+    } cases[] = {
+        {"a word and the blank after it", [](tw::TextRenderer& r) { richtest::type(r, "Hello world"); },
+         "Hello world$", {"Hello $", "$"}},
+        {"a line break", [](tw::TextRenderer& r) { richtest::type(r, "one\ntwo"); }, "one\ntwo$",
+         {"one\n$", "one$", "$"}},
+        {"marks inside a word", [](tw::TextRenderer& r) { richtest::type(r, "don't stop, ok"); },
+         "don't stop, ok$", {"don't stop, $", "don't $", "$"}},
+        {"typed over a selection",
+         [](tw::TextRenderer& r) {
+             richtest::type(r, "Hello world");
+             r.SetSelection(6, 11);
+             richtest::type(r, "earth");
+         },
+         "Hello earth$", {"Hello world$", "Hello $", "$"}},
+        {"Backspaces",
+         [](tw::TextRenderer& r) {
+             richtest::type(r, "Hello");
+             for (int i = 0; i < 3; ++i)
+                 r.OnKeyDown(Qt::Key_Backspace);
+         },
+         "He$", {"Hello$", "$"}},
+        {"Deletes",
+         [](tw::TextRenderer& r) {
+             richtest::type(r, "Hello");
+             r.SetCaret(1);
+             r.OnKeyDown(Qt::Key_Delete);
+             r.OnKeyDown(Qt::Key_Delete);
+         },
+         "Hlo$", {"Hello$", "$"}},
+        {"the caret put elsewhere",
+         [](tw::TextRenderer& r) {
+             richtest::type(r, "ab");
+             r.SetCaret(0);
+             richtest::type(r, "x");
+         },
+         "xab$", {"ab$", "$"}},
+        {"a save", [](tw::TextRenderer& r) {
+             richtest::type(r, "ab");
+             r.SetModified(false);
+             richtest::type(r, "cd");
+         },
+         "abcd$", {"ab$", "$"}, false},
+        {"a pause",
+         [](tw::TextRenderer& r) {
+             r.SetTypingPause(0);
+             richtest::type(r, "ab");
+         },
+         "ab$", {"a$", "$"}},
+        {"an Undo and a Redo between",
+         [](tw::TextRenderer& r) {
+             richtest::type(r, "ab");
+             r.Undo();
+             r.Redo();
+             richtest::type(r, "c");
+         },
+         "abc$", {"ab$", "$"}},
+        {"another command between",
+         [](tw::TextRenderer& r) {
+             richtest::type(r, "ab");
+             r.AppendText("!");
+             r.SetCaret(3);
+             richtest::type(r, "c");
+         },
+         "ab!c$", {"ab!$", "ab$", "$"}},
+    };
+    for (const auto& c : cases) {
+        auto r = makeRenderer();
+        c.run(*r);
+        EXPECT_EQ(cells(*r), c.typed) << c.what;
+        for (size_t i = 0; i < c.undos.size(); ++i) {
+            r->Undo();
+            EXPECT_EQ(cells(*r), c.undos[i]) << c.what << ", Undo " << i + 1;
+            if (i == 0)
+                EXPECT_EQ(r->IsModified(), c.modified) << c.what;
+        }
+        EXPECT_FALSE(r->CanUndo()) << c.what;
+        // Redo makes every run again, whole.
+        while (r->CanRedo())
+            r->Redo();
+        EXPECT_EQ(cells(*r), c.typed) << c.what;
+    }
+}
+
 TEST(TextRendererUndo, AnEditAfterAnUndoEmptiesTheRedoStack)
 {
     auto r = makeRenderer();

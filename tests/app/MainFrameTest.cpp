@@ -39,7 +39,10 @@
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
 #include "language/Dictionary.h"
+#include "platform/DesktopOpener.h"
 #include "support/FailingReads.h"
+#include "support/TestSupport.h"
+#include "support/WaitFor.h"
 #include "thesaurus/WebSources.h"
 
 namespace {
@@ -585,6 +588,17 @@ TEST_F(FrameTest, GoToFolderOpensTheUserFolder)
     EXPECT_EQ(QDir(opened[0]), QDir(env.Documents() + "/Tamblewick/Dictionaries"));
     EXPECT_EQ(QDir(opened[1]), QDir(env.Documents() + "/Tamblewick/Assistants"));
     EXPECT_TRUE(QFileInfo(opened[1]).isDir());
+
+    // The desktop's opener starts and answers that it has no program for
+    // folders: that is said, with the folder's place, as when there is no opener.
+    twtest::FakeDesktopOpener opener(env.dir, 3);
+    twtest::MessageBoxRecorder boxes;
+    ASSERT_TRUE(frame->TriggerCommand(ID_GOTO_DICTIONARIES));
+    twtest::waitFor([] { return tw::openersRunning() == 0; });
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("no method available")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(env.Documents() + "/Tamblewick/Dictionaries")))
+        << boxes.lastText().toStdString();
 }
 
 // A command either works, says why it cannot, or is disabled.

@@ -5,17 +5,23 @@
 #include <thread>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QWindow>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "controls/JobWait.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -26,7 +32,101 @@ void waitInJob(JobProgress& progress, const std::atomic<bool>& release)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The job's progress window, when it is up.
+QProgressDialog* progressWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == "jobProgress" && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// A window the writer works in: a text box with the keys, a place that
+// records its clicks, and a menu command with a key (Ctrl+S).
+struct WorkWindow : QWidget {
+    struct ClickPlace : QWidget {
+        QStringList* log = nullptr;
+        void mousePressEvent(QMouseEvent*) override { *log << QStringLiteral("press"); }
+        void mouseDoubleClickEvent(QMouseEvent*) override { *log << QStringLiteral("double-click"); }
+    };
+    WorkWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        box = new QLineEdit(this);
+        place = new ClickPlace;
+        place->log = &log;
+        place->setMinimumSize(200, 100);
+        layout->addWidget(box);
+        layout->addWidget(place);
+        auto* save = new QAction(this);
+        save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        addAction(save);
+        QObject::connect(save, &QAction::triggered, [this] { log << QStringLiteral("save: ") + box->text(); });
+        QObject::connect(box, &QLineEdit::returnPressed, [this] { log << QStringLiteral("return: ") + box->text(); });
+        resize(400, 300);
+    }
+    QLineEdit* box = nullptr;
+    ClickPlace* place = nullptr;
+    QStringList log;
+};
+
 } // namespace
+
+// What the writer does while a job runs, before its progress window is up and
+// while it shows, waits for the job's end and comes after it, in order, as
+// if it came then: keys where the keys are, clicks where they were made, a
+// menu command's key as its command. Nothing of it reaches the progress
+// window: a Return typed while it shows (even with the keys in it) never
+// presses its Stop. A click on Stop still stops the job (see above).
+TEST(JobWait, InputDuringAJobComesAfterItInOrder)
+{
+    twtest::ensureApp();
+    WorkWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const int showAfterMs : {60000, 0}) {
+        SCOPED_TRACE(showAfterMs == 0 ? "while the progress window shows" : "before the progress window is up");
+        window.box->clear();
+        window.box->setFocus();
+        window.log.clear();
+        std::atomic<bool> release{false};
+        bool typed = false;
+        QString duringText;
+        QStringList duringLog;
+        const tw::JobWaitHook old = tw::SetJobWaitHook([&](JobProgress&) {
+            QProgressDialog* progress = progressWindow();
+            if (!typed && (showAfterMs != 0 || progress)) {
+                // The progress window is shown without the keys, which stay
+                // with the window the writer works in (the offscreen
+                // platform activates every window it shows).
+                if (progress)
+                    QApplication::setActiveWindow(&window);
+                typed = true;
+                QTest::keyClicks(window.box, QStringLiteral("ab"));
+                QTest::mouseDClick(window.place, Qt::LeftButton);
+                QTest::keyClick(progress ? static_cast<QWidget*>(progress) : window.box, Qt::Key_Return);
+                QTest::keyClick(window.box, Qt::Key_S, Qt::ControlModifier);
+                QTest::keyClicks(window.box, QStringLiteral("cd"));
+                duringText = window.box->text();
+                duringLog = window.log;
+                release = true;
+            }
+        });
+        const bool ended = tw::RunJobWithProgress(&window, {QStringLiteral("Test"), QStringLiteral("Working...")},
+                                                  [&](JobProgress& p) { waitInJob(p, release); }, showAfterMs);
+        tw::SetJobWaitHook(old);
+        ASSERT_TRUE(typed);
+        EXPECT_TRUE(ended);   // no Return stopped it
+        EXPECT_EQ(duringText, QString());
+        EXPECT_TRUE(duringLog.isEmpty()) << duringLog.join(u'|').toStdString();
+        EXPECT_GT(tw::InputHeldForJobs(), 0);   // handed on once the command that ran the job is done
+        EXPECT_EQ(window.box->text(), QString());
+        twtest::waitFor([] { return tw::InputHeldForJobs() == 0; });
+        EXPECT_EQ(window.box->text(), QStringLiteral("abcd"));
+        EXPECT_EQ(window.log, (QStringList{"double-click", "return: ab", "save: ab"}));
+    }
+}
 
 TEST(JobWait, TheJobRunsOffTheWindowThreadWhichGoesOnWithItsEvents)
 {
@@ -71,8 +171,9 @@ TEST(JobWait, ALongJobShowsItsProgressAndStopEndsIt)
                 shownPercent = d->value();
                 if (const QString shots = qEnvironmentVariable("TW_SHOTS_DIR"); !shots.isEmpty())
                     d->grab().save(shots + QStringLiteral("/job-progress.png"));
+                // A click, as the writer makes it: the progress window takes it.
                 if (QPushButton* stop = d->findChild<QPushButton*>(); stop && stop->text() == QStringLiteral("Stop"))
-                    stop->click();
+                    QTest::mouseClick(stop, Qt::LeftButton);
             }
     });
     user.start(2);

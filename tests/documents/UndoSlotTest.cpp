@@ -27,6 +27,7 @@
 
 #include "controls/InplaceEdit.h"
 #include "controls/PresetImageDialog.h"
+#include "controls/TextBoxKeys.h"
 #include "controls/TitleControls.h"
 #include "documents/BoardDialogs.h"
 #include "documents/CharacterView.h"
@@ -984,8 +985,9 @@ TEST_F(UndoTest, EveryTimelineCommandIsOneStepOrNone)
             QWidget* field = caption ? static_cast<QWidget*>(v.TimelineForm()->CaptionEdit())
                                      : static_cast<QWidget*>(v.TimelineForm()->DescriptionEdit());
             QTest::keyClick(field, Qt::Key_End, caption ? Qt::NoModifier : Qt::ControlModifier);
+            // One run of typing (a word goes on): one step.
             if (change)
-                QTest::keyClicks(field, QStringLiteral(" at dusk"));
+                QTest::keyClicks(field, QStringLiteral("er"));
         };
     };
     const QString png = picture, text = notAPicture;
@@ -1075,6 +1077,80 @@ TEST_F(UndoTest, EveryTimelineCommandIsOneStepOrNone)
         {"typing a description", typeInto(false, true), typeInto(false, false)},
     };
     CheckEveryCommand(kind, commands);
+}
+
+// The label and description boxes of a timeline's item keep no undo of their
+// own: what is typed there is the timeline's step as it is typed, a run of
+// typing at a time (a word, as in a chapter), and Ctrl+Z and Ctrl+Y there,
+// or Edit > Undo and Redo reaching the box, are the timeline's. A step made
+// after the typing (a Set Range) is the one Ctrl+Z in the box takes back.
+TEST_F(UndoTest, TheTimelineItemBoxesUndoTheTimelinesStepsARunAtATime)
+{
+    using namespace timelinecmd;
+    CPlannerData made;
+    made.AddItem(0x333333, 20, 20, 6, CPlannerItem::Label)->m_strCaption = CPlannerItem::GivenCaption(CPlannerItem::Label);
+    std::unique_ptr<CTimelineView> view(OpenShown<CTimelineView>(made, "Timelines/plot.tml", QSize(1200, 800)));
+    ASSERT_TRUE(view);
+    QApplication::setActiveWindow(view.get());
+    CPlannerData& planner = view->Planner();
+    tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
+    QPlainTextEdit* description = view->TimelineForm()->DescriptionEdit();
+    PlannerSelect(*view, 0);
+    const auto item = [&] { return planner.GetAt(0); };
+
+    caption->setFocus();
+    QTest::keyClicks(caption, QStringLiteral("Rain"));
+    ASSERT_EQ(item()->m_strCaption, "Rain");
+    // Typed over the program's "Label", one run: Undo brings "Label" back whole, Redo "Rain".
+    Chord(caption, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(item()->m_strCaption, "Label");
+    Chord(caption, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(item()->m_strCaption, "Rain");
+    EXPECT_EQ(caption->text(), "Rain");
+    const int length = planner.m_nLength;
+    CTimelineSetupDlg::SetRunHook([](CTimelineSetupDlg& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("length"))->setText(QStringLiteral("40"));
+        d.accept();
+        return d.result();
+    });
+    view->RunCommand(ID_SETTINGS);
+    CTimelineSetupDlg::SetRunHook(nullptr);
+    ASSERT_EQ(planner.m_nLength, 40);
+    ASSERT_NE(length, 40);
+    caption->setFocus();
+    EXPECT_FALSE(tw::TextBoxCanUndo(caption, true));   // Edit > Undo goes to the timeline
+    Chord(caption, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(planner.m_nLength, length);
+    EXPECT_EQ(item()->m_strCaption, "Rain");
+    EXPECT_EQ(caption->text(), "Rain");
+    Chord(caption, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(planner.m_nLength, 40);
+    EXPECT_EQ(item()->m_strCaption, "Rain");
+
+    // A letter typed after the timeline's steps is a step of its own, which
+    // the box's Undo (as Edit > Undo reaches it) takes back alone.
+    caption->setFocus();
+    QTest::keyClick(caption, Qt::Key_End);
+    QTest::keyClicks(caption, QStringLiteral("y"));
+    ASSERT_EQ(item()->m_strCaption, "Rainy");
+    tw::TextBoxUndo(caption, true);
+    EXPECT_EQ(item()->m_strCaption, "Rain");
+    EXPECT_EQ(caption->text(), "Rain");
+
+    description->setFocus();
+    QTest::keyClicks(description, QStringLiteral("The rain falls"));
+    ASSERT_EQ(item()->m_strDescription, "The rain falls");
+    Chord(description, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(item()->m_strDescription, "The rain ");
+    EXPECT_EQ(description->toPlainText(), "The rain ");
+    Chord(description, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(item()->m_strDescription, "The rain falls");
+    EXPECT_EQ(description->toPlainText(), "The rain falls");
+    // Typing on after a Redo is a step of its own.
+    QTest::keyClick(description, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(description, QStringLiteral("."));
+    Chord(description, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(item()->m_strDescription, "The rain falls");
 }
 
 // Ctrl+Z while the button is still held in a drag: on the image board and the

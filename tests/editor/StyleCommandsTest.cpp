@@ -404,14 +404,30 @@ TEST_F(StyleCommandsTest, BackAndTryAgainReplacesOnlyTheLastPhrase)
     view->OnCommand(V::ID_TRY_AGAIN);
     EXPECT_EQ(text(*view), "She said caf\xC3\xA9 au lait");
     EXPECT_EQ(asked.back(), "She|said|1");
-    // The accented phrase is removed exactly; removal and new phrase are two undo steps.
+    // The accented phrase is removed exactly; the removal and the new phrase
+    // are one undo step, which Redo makes again.
     phrases = {"hello"};
     view->OnCommand(V::ID_TRY_AGAIN);
     EXPECT_EQ(text(*view), "She said hello");
     view->Sci(S::SCI_UNDO);
-    EXPECT_EQ(text(*view), "She said");
-    view->Sci(S::SCI_UNDO);
     EXPECT_EQ(text(*view), "She said caf\xC3\xA9 au lait");
+    view->Sci(S::SCI_REDO);
+    EXPECT_EQ(text(*view), "She said hello");
+    view->Sci(S::SCI_UNDO);
+    view->Sci(S::SCI_UNDO);
+    EXPECT_EQ(text(*view), "She said");
+    view->Sci(S::SCI_REDO);
+    view->Sci(S::SCI_REDO);
+    EXPECT_EQ(text(*view), "She said hello");
+    // A retry that finds no other phrase still takes the last one away, as one step.
+    phrases = {"again"};
+    view->OnCommand(V::ID_TYPE_PHRASE);
+    ASSERT_EQ(text(*view), "She said hello again");
+    phrases = {""};
+    view->OnCommand(V::ID_TRY_AGAIN);
+    EXPECT_EQ(text(*view), "She said hello");
+    view->Sci(S::SCI_UNDO);
+    EXPECT_EQ(text(*view), "She said hello again");
 
     // After an edit by the writer it removes nothing.
     auto other = open("One two");

@@ -15,10 +15,13 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 
+#include "platform/DesktopOpener.h"
 #include "platform/UiDefaults.h"
 #include "platform/UiHooks.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 using namespace tw::ui;
 
@@ -208,20 +211,74 @@ TEST(Desktop, ARefusedHandOverSaysWhyAndWhere)
             tw::ui::Hooks hooks = old;
             hooks.openExternal = [&](const QString& t) { handed << t; return !refused; };
             tw::ui::setHooks(hooks);
-            twtest::MessageBoxRecorder boxes;
-            const bool opened = tw::ui::openExternal(&parent, c.target);
+            std::vector<tw::ui::MessageBoxRequest> requests;
+            bool opened = false;
+            {
+                twtest::MessageBoxRecorder recorder;
+                opened = tw::ui::openExternal(&parent, c.target);
+                requests = recorder.requests();
+            }
+            // The hook that records what was handed goes with this case, once
+            // the recorder has put back the hooks it found.
             tw::ui::setHooks(old);
             EXPECT_EQ(handed, QStringList{c.target});
             EXPECT_EQ(opened, !refused);
             if (!refused) {
-                EXPECT_TRUE(boxes.requests().empty());
+                EXPECT_TRUE(requests.empty());
                 continue;
             }
-            ASSERT_EQ(boxes.requests().size(), 1u);
-            EXPECT_EQ(boxes.requests().front().parent, &parent);
-            EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8(c.why))) << boxes.lastText().toStdString();
-            EXPECT_TRUE(boxes.lastText().contains(c.where)) << boxes.lastText().toStdString();
+            ASSERT_EQ(requests.size(), 1u);
+            const QString text = requests.front().text;
+            EXPECT_EQ(requests.front().parent, &parent);
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.where)) << text.toStdString();
         }
+    }
+}
+
+// An opener that starts and then answers that it could not open what it was
+// handed (xdg-open ending with 3, "no method available") is not taken for a
+// success: the writer is told why and where, as when there is no opener at all.
+// An opener that succeeds says nothing.
+TEST(Desktop, AnOpenerThatAnswersItCouldNotOpenSaysWhyAndWhere)
+{
+    twtest::ensureApp();
+    twtest::TempDir dir;
+    const QString folder = dir.file("Dictionaries");
+    QDir().mkpath(folder);
+    const QString file = dir.write("unknown words.txt", "x");
+    const struct {
+        QString target;
+        int status;
+        const char* why;   // nullptr: nothing said
+        QString where;
+        QString handed;
+    } cases[] = {
+        {folder, 3, "found no program for it (it answered 3: no method available)", QDir::toNativeSeparators(folder),
+         QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)},
+        {"https://example.org/storm", 3, "found no program for it", "https://example.org/storm",
+         "https://example.org/storm"},
+        {file, 4, "started for it failed", QDir::toNativeSeparators(file),
+         QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)},
+        {folder, 0, nullptr, QString(), QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString() + ", " + std::to_string(c.status));
+        twtest::FakeDesktopOpener opener(dir, c.status);
+        twtest::MessageBoxRecorder boxes;
+        QWidget parent;
+        EXPECT_TRUE(tw::ui::openExternal(&parent, c.target));
+        EXPECT_TRUE(boxes.requests().empty());   // the answer comes later
+        twtest::waitFor([] { return tw::openersRunning() == 0; });
+        EXPECT_EQ(twtest::readFile(opener.handed), (c.handed + u'\n').toStdString());
+        if (!c.why) {
+            EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.requests().front().background);
+        EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8(c.why))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(c.where)) << boxes.lastText().toStdString();
     }
 }
 

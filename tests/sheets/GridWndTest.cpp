@@ -29,6 +29,7 @@
 #include "sheets/SheetUi.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 #include "controls/WaitUntil.h"
 
 using namespace sheettest;
@@ -745,6 +746,95 @@ TEST_F(GridWndTest, StopLeavesTheSheetAsItWas)
     EXPECT_EQ(Body(g()), before);
 }
 
+
+// A double-click on a cell and the keys typed after it, while a large sheet
+// sorts on a worker, wait for the sort: once it is in place, the cell
+// clicked (as the sorted sheet shows it) opens and takes the typed text, in
+// the order typed. Keys that no cell takes then (a whole column chosen) are
+// not dropped unsaid.
+TEST_F(GridWndTest, ACellDoubleClickedAndTypedIntoWhileTheSheetSortsTakesTheTextAfterTheSort)
+{
+    twtest::TempDir dir;
+    std::string csv;
+    uint32_t n = 11;
+    for (int r = 1; r <= 12000; ++r) {
+        n = n * 1103515245u + 12345u;
+        csv += "word" + std::to_string((n >> 16) % 9000) + ",note" + std::to_string(r) + "\n";
+    }
+    const QString path = dir.write(QStringLiteral("words.csv"), csv);
+    ASSERT_TRUE(g().ImportCsv(path));
+    ASSERT_GE(g().GetCellCount(), CGridWnd::kCellsSortedOnAWorker);
+    g().DiscardUndo();
+    paint();
+    CGridData twin;
+    ASSERT_TRUE(twin.ImportCsv(path));
+    select(twin, 1, 0, 1, twin.m_nRowCount);
+    twin.SortByColumn(true);
+    ASSERT_NE(twin.FindCell(2, 3), nullptr);
+    const QString sorted = twin.FindCell(2, 3)->m_strText;
+
+    // Where the cell (2, 3) is on the screen, whatever it holds.
+    GridRect rc;
+    g().GetCellTextAndRect(2, 3, grid.ScrollX(), grid.ScrollY(), rc);
+    const QPoint at(rc.left + 4, (rc.top + rc.bottom) / 2);
+    QStringList reasons;
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    const tw::ui::Hooks saved = hooks;
+    hooks.showReason = [&reasons](QWidget*, const QString& why) { reasons << why; };
+    tw::ui::setHooks(hooks);
+
+    const struct {
+        const char* what;
+        bool click;
+        QString cell;   // what the cell (2, 3) holds after the sort
+    } cases[] = {
+        {"double-clicked and typed into", true, sorted + QStringLiteral("Keep")},
+        {"typed with the column chosen", false, sorted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(g().ImportCsv(path));
+        paint();
+        select(g(), 1, 0, 1, g().m_nRowCount);
+        // The keys are the sheet's (a window another test left has none of them).
+        QApplication::setActiveWindow(&grid);
+        grid.setFocus();
+        ASSERT_EQ(QGuiApplication::focusObject(), &grid);
+        reasons.clear();
+        int looks = 0;
+        bool openDuring = false;
+        QString cellDuring;
+        const tw::JobWaitHook old = tw::SetJobWaitHook([&](JobProgress&) {
+            if (looks++ != 0)
+                return;
+            if (c.click) {   // a press, and the second press a double-click
+                QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseDClick(&grid, Qt::LeftButton, Qt::NoModifier, at);
+            }
+            QTest::keyClick(&grid, Qt::Key_End);
+            QTest::keyClicks(&grid, QStringLiteral("Keep"));
+            QTest::keyClick(&grid, Qt::Key_Return);
+            openDuring = grid.EditorOpen();
+            cellDuring = g().FindCell(2, 3) ? g().FindCell(2, 3)->m_strText : QString();
+        });
+        grid.SortColumn(true);
+        tw::SetJobWaitHook(old);
+        ASSERT_GE(looks, 1);   // the sort ran as a job
+        EXPECT_FALSE(openDuring);
+        EXPECT_FALSE(cellDuring.contains(QStringLiteral("Keep")));
+        twtest::waitFor([] { return tw::InputHeldForJobs() == 0; });
+        // The Return typed last ends the editor (at its next event).
+        twtest::waitFor([this] { return !grid.EditorOpen(); });
+        ASSERT_NE(g().FindCell(2, 3), nullptr);
+        EXPECT_EQ(g().FindCell(2, 3)->m_strText, c.cell);
+        EXPECT_EQ(g().FindCell(1, 3)->m_strText, twin.FindCell(1, 3)->m_strText);
+        if (c.click)
+            EXPECT_TRUE(reasons.isEmpty()) << reasons.join(u'|').toStdString();
+        else
+            EXPECT_EQ(reasons.size(), 4) << reasons.join(u'|').toStdString();   // one for each letter
+    }
+    tw::ui::setHooks(saved);
+}
 
 // A sort on a worker is one undo step over a painted sheet: Undo brings back
 // the sheet as it was, Redo the sorted one, and a cell typed into after the

@@ -38,6 +38,23 @@ QString TempDir::write(const QString& relative, const std::string& bytes) const
     return path;
 }
 
+FakeDesktopOpener::FakeDesktopOpener(const TempDir& dir, int status) : m_path(qgetenv("PATH"))
+{
+    const QString bin = dir.file(QStringLiteral("opener-bin"));
+    handed = dir.file(QStringLiteral("opener-handed.txt"));
+    QFile::remove(handed);
+    const QString script =
+        dir.write(QStringLiteral("opener-bin/xdg-open"),
+                  QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n").arg(handed).arg(status).toStdString());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+}
+
+FakeDesktopOpener::~FakeDesktopOpener()
+{
+    qputenv("PATH", m_path);
+}
+
 std::string readFile(const QString& path)
 {
     QFile f(path);

@@ -28,6 +28,21 @@ private:
 
 std::string readFile(const QString& path);
 
+// The desktop's opener ("xdg-open" first in PATH) for as long as it lives: a
+// program in the folder given that appends what it is handed to `handed` and
+// ends with the exit status given.
+class FakeDesktopOpener {
+public:
+    FakeDesktopOpener(const TempDir& dir, int status);
+    ~FakeDesktopOpener();
+    FakeDesktopOpener(const FakeDesktopOpener&) = delete;
+    FakeDesktopOpener& operator=(const FakeDesktopOpener&) = delete;
+    QString handed;
+
+private:
+    QByteArray m_path;
+};
+
 // A manuscript of at least `bytes` whose paragraphs each take several lines
 // in an editor window, an empty line after each.
 std::string longParagraphs(size_t bytes);
