@@ -293,6 +293,10 @@ private:
             else
                 QCoreApplication::sendEvent(to, h.event.get());
             m_delivering = nullptr;
+            // What the event left for the loop's next turn (an editor a Return
+            // closes, the cell it moves to) happens before the next key, as
+            // it would have between two keys typed.
+            QCoreApplication::sendPostedEvents();
         }
         m_replaying = false;
     }

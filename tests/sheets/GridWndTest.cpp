@@ -772,6 +772,8 @@ TEST_F(GridWndTest, ACellDoubleClickedAndTypedIntoWhileTheSheetSortsTakesTheText
     twin.SortByColumn(true);
     ASSERT_NE(twin.FindCell(2, 3), nullptr);
     const QString sorted = twin.FindCell(2, 3)->m_strText;
+    ASSERT_NE(twin.FindCell(2, 4), nullptr);
+    const QString nextSorted = twin.FindCell(2, 4)->m_strText;
 
     // Where the cell (2, 3) is on the screen, whatever it holds.
     GridRect rc;
@@ -787,9 +789,13 @@ TEST_F(GridWndTest, ACellDoubleClickedAndTypedIntoWhileTheSheetSortsTakesTheText
         const char* what;
         bool click;
         QString cell;   // what the cell (2, 3) holds after the sort
+        bool more;      // the next cell typed into after the Return
+        QString next;   // what the cell (2, 4) holds after the sort
     } cases[] = {
-        {"double-clicked and typed into", true, sorted + QStringLiteral("Keep")},
-        {"typed with the column chosen", false, sorted},
+        {"double-clicked and typed into", true, sorted + QStringLiteral("Keep"), false, nextSorted},
+        {"double-clicked, typed into and the next cell typed", true, sorted + QStringLiteral("Keep"), true,
+         QStringLiteral("More")},
+        {"typed with the column chosen", false, sorted, false, nextSorted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -814,6 +820,10 @@ TEST_F(GridWndTest, ACellDoubleClickedAndTypedIntoWhileTheSheetSortsTakesTheText
             QTest::keyClick(&grid, Qt::Key_End);
             QTest::keyClicks(&grid, QStringLiteral("Keep"));
             QTest::keyClick(&grid, Qt::Key_Return);
+            if (c.more) {   // keys after the Return are the next cell's
+                QTest::keyClicks(&grid, QStringLiteral("More"));
+                QTest::keyClick(&grid, Qt::Key_Return);
+            }
             openDuring = grid.EditorOpen();
             cellDuring = g().FindCell(2, 3) ? g().FindCell(2, 3)->m_strText : QString();
         });
@@ -827,6 +837,8 @@ TEST_F(GridWndTest, ACellDoubleClickedAndTypedIntoWhileTheSheetSortsTakesTheText
         twtest::waitFor([this] { return !grid.EditorOpen(); });
         ASSERT_NE(g().FindCell(2, 3), nullptr);
         EXPECT_EQ(g().FindCell(2, 3)->m_strText, c.cell);
+        ASSERT_NE(g().FindCell(2, 4), nullptr);
+        EXPECT_EQ(g().FindCell(2, 4)->m_strText, c.next);
         EXPECT_EQ(g().FindCell(1, 3)->m_strText, twin.FindCell(1, 3)->m_strText);
         if (c.click)
             EXPECT_TRUE(reasons.isEmpty()) << reasons.join(u'|').toStdString();
