@@ -579,6 +579,8 @@ void CKeywordsDlg::OnDocumentTagsNotify(int code, int id)
             m_WorkingTag = tag;
             SelectInDocument(list->AppendItem(&m_WorkingTag));
             ShowSelectedTag();
+            // The keys go to the new tag's name, which gives way to them.
+            m_NameEdit->setFocus(Qt::OtherFocusReason);
             break;
         }
         case tw::kEventDelete:

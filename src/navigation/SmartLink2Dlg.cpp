@@ -180,6 +180,8 @@ void CSmartLink2Dlg::OnLinksNotify(int code, int id)
             SetCurrentIndex(m_LinkList->AppendItem(&m_Current));
             m_LinksCloud->update();
             RefreshCurrent();
+            // The keys go to the new tag's name, which gives way to them.
+            m_NameEdit->setFocus(Qt::OtherFocusReason);
             break;
         case tw::kEventEmptyClick:
             m_LinksCloud->m_nSelected = m_CurrentIndex;

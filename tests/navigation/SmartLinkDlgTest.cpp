@@ -234,18 +234,26 @@ TEST_F(SmartLinkDlg, RemoveAllEmptiesTheCardAndStartsAfresh)
 // writer's first text, typed after a click in its middle or pasted.
 TEST_F(SmartLinkDlg, TheNameTheAddBoxGivesGivesWayWholeToTheWritersFirstText)
 {
-    for (bool paste : {false, true}) {
-        SCOPED_TRACE(paste ? "pasted" : "typed after a click in its middle");
+    enum Way { AtOnce, Typed, Pasted };
+    for (Way way : {AtOnce, Typed, Pasted}) {
+        SCOPED_TRACE(way == AtOnce ? "typed at once after the add box, where the keys are"
+                     : way == Pasted ? "pasted" : "typed after a click in its middle");
+        const bool paste = way == Pasted;
         card.RemoveAll();
         clickAddBox(dlg->LinksCloud());
         ASSERT_EQ(dlg->NameEdit()->text(), "New Tag");
         QLineEdit* e = dlg->NameEdit();
-        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() / 8, e->height() / 2));
-        if (paste) {
-            QApplication::clipboard()->setText(QStringLiteral("Anna"));
-            QTest::keySequence(e, QKeySequence::Paste);
+        if (way == AtOnce) {
+            ASSERT_NE(dlg->focusWidget(), nullptr);
+            QTest::keyClicks(dlg->focusWidget(), QStringLiteral("Anna"));
         } else {
-            QTest::keyClicks(e, QStringLiteral("Anna"));
+            QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() / 8, e->height() / 2));
+            if (paste) {
+                QApplication::clipboard()->setText(QStringLiteral("Anna"));
+                QTest::keySequence(e, QKeySequence::Paste);
+            } else {
+                QTest::keyClicks(e, QStringLiteral("Anna"));
+            }
         }
         EXPECT_EQ(e->text(), "Anna");
         EXPECT_EQ(textsOf(card), QStringList({"Anna"}));

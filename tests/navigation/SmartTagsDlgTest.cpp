@@ -156,7 +156,12 @@ TEST_F(SmartTagsDlg, TheNameTheAddBoxGivesGivesWayWholeToTheWritersFirstText)
     const struct {
         const char* how;
         std::function<void(QLineEdit*)> bring;
+        bool chosenAgain = true;
     } ways[] = {
+        {"typed at once after the add box, where the keys are", [this](QLineEdit*) {
+             ASSERT_NE(dlg->focusWidget(), nullptr);
+             QTest::keyClicks(dlg->focusWidget(), QStringLiteral("Anna"));
+         }, false},
         {"typed after a click in its middle", [](QLineEdit* e) {
              QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() / 8, e->height() / 2));
              QTest::keyClicks(e, QStringLiteral("Anna"));
@@ -178,7 +183,8 @@ TEST_F(SmartTagsDlg, TheNameTheAddBoxGivesGivesWayWholeToTheWritersFirstText)
         tags().RemoveAll();
         clickAddBox(dlg->DocumentTagsCloud());
         ASSERT_EQ(tags().GetSize(), 1);
-        clickItem(dlg->DocumentTagsCloud(), 0);   // chosen again
+        if (way.chosenAgain)
+            clickItem(dlg->DocumentTagsCloud(), 0);   // chosen again
         ASSERT_EQ(dlg->NameEdit()->text(), "New Tag");
         way.bring(dlg->NameEdit());
         drainEvents();
