@@ -98,9 +98,10 @@ private:
             return;
         m_ended = true;
         deleteLater();
+        --running();
+        // The answer may be a question's loop of its own: the opener has ended.
         if (status != 0 && m_failed)
             m_failed(status);
-        --running();
     }
 
     pid_t m_pid;

@@ -271,7 +271,10 @@ QString refusal(const QString& urlOrPath, const QString& why)
 
 // Hands the address or the file to the desktop's opener; false when it is
 // refused at once. When the opener answers later that it could not open it,
-// the writer is told then, over the window that is active.
+// the writer is told then, over the window that is active, in a message that
+// takes the keyboard as the window the command would have opened would: the
+// Return that closes it must not reach the window below (a chat's send, a
+// project chosen on the start screen).
 bool handToDesktop(const QString& urlOrPath)
 {
     if (current().openExternal)
@@ -284,7 +287,7 @@ bool handToDesktop(const QString& urlOrPath)
     else
         return false;
     switch (startDesktopOpener(target.toString(QUrl::FullyEncoded), [urlOrPath](int status) {
-        notice(nullptr, refusal(urlOrPath, openerAnswer(status)), MB_ICONINFORMATION);
+        messageBox(nullptr, refusal(urlOrPath, openerAnswer(status)), QString(), MB_OK | MB_ICONINFORMATION);
     })) {
     case OpenerStart::Started: return true;
     case OpenerStart::NotStarted: return false;

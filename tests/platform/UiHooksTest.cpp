@@ -276,7 +276,9 @@ TEST(Desktop, AnOpenerThatAnswersItCouldNotOpenSaysWhyAndWhere)
             continue;
         }
         ASSERT_EQ(boxes.requests().size(), 1u);
-        EXPECT_TRUE(boxes.requests().front().background);
+        // An answer to the writer's command: the message takes the keyboard,
+        // so that the Return closing it reaches no window below.
+        EXPECT_FALSE(boxes.requests().front().background);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8(c.why))) << boxes.lastText().toStdString();
         EXPECT_TRUE(boxes.lastText().contains(c.where)) << boxes.lastText().toStdString();
     }
