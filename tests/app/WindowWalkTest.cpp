@@ -100,50 +100,10 @@ const char* const kUndoStepsMendedElsewhere[] = {
 // names an entry it no longer finds, to be taken off with its mend (a few
 // depend on what the walk typed before, so a missing one does not fail it).
 const char* const kFoundByTheWalkNotYetMended[] = {
-    "CExportDlg \"Text Export\", field EmptyLinesBefore]: (a)",
-    "CExportDlg \"Text Export\", field EmptyLinesAfter]: (a)",
-    "CExportDlg \"Text Export\", field IndentFirstLine]: (a)",
-    "CExportDlg \"Text Export\", field IndentTitle]: (a)",
-    "CExportDlg \"Text Export\", field BreakColumn]: (a)",
-    "CExportDlg \"Text Export\", field PageBreakTag]: (a)",
-    "CExportDlg \"Text Export\", field ChapterNumberOpen]: (a)",
-    "CExportDlg \"Text Export\", field ChapterNumberClose]: (a)",
-    "CExportDlg \"Text Export\", field ChapterTitleOpen]: (a)",
-    "CExportDlg \"Text Export\", field ChapterTitleClose]: (a)",
-    "CGlobalDg \"Global Settings\", field edit1001]: (a)",
-    "CFindTagSelectDlg \"Select Tag\", field TagText]: (a)",
-    "CReadingLevelDlg \"Reading Level Threshold\", field edit1001]: (a)",
-    "CReadingLevelDlg \"Reading Level Threshold\", field edit1002]: (a)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1008]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1009]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1010]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1013]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1001]: (b)",
-    "CSynthThesaurusDlg \"Synthetize Thematic Thesaurus\", field firstEntry1012]: (b)",
-    "CSynthThesaurusDlg \"Synthetize Thematic Thesaurus\", field description1010]: (b)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1012]: (a)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1010]: (a)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1013]: (a)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1011]: (a)",
-    "tw::CAiGlobalTemplateDlg \"AI Assistant Editor\", field name]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Assistant (Global)\", field contextLength]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Assistant (Global)\", field temperature]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Assistant (Global)\", field topP]: (a)",
-    "CKeywordsDlg \"Smart Tags\", field TagParameter]: (b)",
-    "CKeywordsDlg \"Smart Tags\", field TagParameter]: (a)",
-    "CSpellExceptions \"Spelling Exceptions\", field Word]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Chat\", field contextLength]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Chat\", field temperature]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Chat\", field topP]: (a)",
     "menu: AI Chat > Start: changed the document",
     "menu: AI Chat > Continue: changed the document",
     "menu: AI Chat > Repeat: changed the document",
-    "CImagePropsDlg \"Object Properties\", field textSize]: (a)",
-    "CImagePropsDlg \"Object Properties\", field label]: (a)",
     "menu: Wordsheet > Import CSV...: changed the document in more than one undo step (one Undo does not bring it back)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1008]: (a)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1010]: (a)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1013]: (a)",
     "document: context menu of qt_scrollarea_viewport > Paste: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: archetypeCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: traitsCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
@@ -152,15 +112,6 @@ const char* const kFoundByTheWalkNotYetMended[] = {
     "document: moodCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: feelsCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: context menu of grid > Paste Text: changed the document in more than one undo step (one Undo does not bring it back)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field length]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field unitName]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field startDay]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field startMonth]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field startYear]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field days]: (a)",
-    "CGridSettingsDlg \"Wordsheet Settings\", field url]: (a)",
-    "CGridSettingsDlg \"Wordsheet Settings\", field replaceSpace]: (a)",
-    "CGridSettingsDlg \"Wordsheet Settings\", field suffix]: (a)",
 };
 
 // ---------------------------------------------------------------------------
@@ -383,9 +334,14 @@ struct Step {
 struct Field {
     Locator where;
     QString name;
+    QString told;   // its name as told to the writer (a screen reader's)
     QString text;   // as the window opened with it
     bool validated = false;
 };
+
+// What the walk types in a field that takes numbers only (in place of its
+// marker text).
+constexpr char kTypedNumber[] = "4271";
 
 enum class Probe { Survey, GiveWay, CloseWay, Accept };
 enum class Way { Keys, ClickThenKeys, ClickThenPaste, Escape, Cancel, CloseBox };
@@ -937,7 +893,7 @@ protected:
                 if (auto* owner = qobject_cast<QComboBox*>(w->parentWidget()))
                     name = "combo " + owner->objectName();
             }
-            fields << Field{locatorOf(window, w), name, fieldText(w),
+            fields << Field{locatorOf(window, w), name, w->accessibleName(), fieldText(w),
                             line && (line->validator() || !line->inputMask().isEmpty())};
         }
         return fields;
@@ -1010,7 +966,7 @@ protected:
 
     static QString Typed(const Field& f, const QString& marker)
     {
-        return f.validated ? QStringLiteral("4271") : marker;
+        return f.validated ? QString::fromLatin1(kTypedNumber) : marker;
     }
 
     void ProbeWindow(QWidget* w)
@@ -1298,7 +1254,8 @@ void WindowWalkTest::Walk(int kind, const QList<Step>& path, int level)
             continue;
         ++fieldsReached;
         const QString where = label + " [" + window + ", field " + f.name + "]";
-        bool writers = f.text.contains("Zq");
+        // What the walk typed or pasted before is the writer's text too.
+        bool writers = f.text.contains("Zq") || f.text.contains(QLatin1String(kTypedNumber));
         for (const QString& w : writersWords)
             writers = writers || w.contains(f.text.trimmed(), Qt::CaseInsensitive);
         if (!f.text.trimmed().isEmpty() && !writers) {
@@ -1316,7 +1273,7 @@ void WindowWalkTest::Walk(int kind, const QList<Step>& path, int level)
             }
         }
         for (Way way : {Way::Escape, Way::Cancel, Way::CloseBox}) {
-            if (findsOnly(f.name) || findsOnly(window))
+            if (findsOnly(f.name) || findsOnly(f.told) || findsOnly(window))
                 break;
             Restore(kind);
             Plan p;
@@ -1462,6 +1419,9 @@ TEST_F(WindowWalkTest, EveryWindowGivesWayAsksBeforeTypedTextGoesAndUndoesInOneS
     if (!gone.empty())
         report += "Not found this time (take them off kFoundByTheWalkNotYetMended once mended):\n" + gone;
     report += "Faults expected until mended: " + std::to_string(faults.size() - unexpected.size()) + "\n";
+    for (const QString& f : faults)
+        if (!unexpected.contains(f))
+            report += "  " + f.toStdString() + "\n";
     std::cout << report;
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.size() << " faults:\n" << unexpected.join('\n').toStdString();
 }
