@@ -3,10 +3,11 @@
 // list: every entry of the menu bar (with the active document's own menus),
 // every button, tool button and tool button menu of the active document's
 // window and of the panes, every entry of their context menus and every box of
-// their item clouds and tag rows; inside each window that opens, its own
-// buttons, check and radio buttons and cloud boxes again (one level deep, and
-// the windows these open). For every window reached and every field in it
-// that the writer can type in:
+// their item clouds and tag rows (those that work only on something picked
+// once more with it picked); inside each window that opens, its own buttons,
+// check and radio buttons, cloud boxes and banners that answer a click again
+// (one level deep, and the windows these open). For every window reached and
+// every field in it that the writer can type in:
 //   (a) a field that opens holding text the writer did not type gives way
 //       whole to the first text: typed as the window gives the focus, typed
 //       after a click in its middle, pasted after a click in its middle;
@@ -60,10 +61,17 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
+#include "controls/TitleControls.h"
 #include "editor/CQuorvelWriterView.h"
 #include "itemviews/ItemCanvas.h"
 #include "platform/CurlLoader.h"
 #include "project/ProjectModel.h"
+#include "documents/PlannerData.h"
+#include "documents/PlannerWnd.h"
+#include "documents/TimelineView.h"
+#include "sheets/GridData.h"
+#include "sheets/GridView.h"
+#include "sheets/GridWnd.h"
 #include "sheets/SheetKindView.h"
 
 namespace {
@@ -84,6 +92,18 @@ struct LeftOut {
 };
 const LeftOut kLeftOut[] = {
     {"menu: File > Exit", "ends the program; its questions before work goes are walked by the close paths test"},
+};
+
+// Commands that open their window only on something the writer picked (an
+// item, cells): walked once more for their kind with it picked.
+struct NeedsPicked {
+    int kind;
+    const char* command;   // how the command's label ends
+    const char* picked;
+};
+const NeedsPicked kNeedsPicked[] = {
+    {15, "Replace...", "cells of the wordsheet selected"},
+    {8, "Smart Link", "an item of the timeline selected"},
 };
 
 // Faults of windows that another branch mends: the walk finds them, and they
@@ -530,8 +550,34 @@ protected:
         if (CChildFrame* c = frame->FindOpenDocument(documents[kind]))
             frame->TabHost()->Activate(c);
         Idle();
+        if (picking)
+            Pick();
         return View() != nullptr;
     }
+
+    // Picks what the commands of kNeedsPicked work on: the wordsheet's first
+    // cells, the timeline's first item (one made when it has none).
+    void Pick()
+    {
+        if (auto* sheet = dynamic_cast<CGridView*>(View())) {
+            if (CGridWnd* grid = sheet->Grid()) {
+                CGridData& data = grid->Model();
+                data.m_rcSelection = {1, 1, 3, 3};
+                data.m_bSelection = 1;
+                grid->update();
+            }
+        } else if (auto* timeline = dynamic_cast<CTimelineView*>(View())) {
+            if (CCalendarPlaner* planner = timeline->PlannerWnd()) {
+                if (planner->Data().GetCount() == 0)
+                    planner->Data().AddItem(0xC8DCDC, 1, 3, 0, 0);
+                planner->Canvas().m_nSelected = 0;
+                emit planner->changed();   // the view enables what works on the selected item
+                planner->update();
+            }
+        }
+        Idle();
+    }
+    bool picking = false;
 
     void CloseStrayWindows()
     {
@@ -661,6 +707,10 @@ protected:
             return false;
         switch (s.kind) {
         case Step::Click: {
+            if (auto* banner = qobject_cast<tw::CTitleWnd*>(w)) {
+                QTest::mouseClick(banner, Qt::LeftButton, {}, banner->rect().center());
+                break;
+            }
             auto* b = qobject_cast<QAbstractButton*>(w);
             if (!b)
                 return false;
@@ -829,6 +879,11 @@ protected:
                         continue;
                 }
                 steps << Step{Step::Click, labelOf(b), {}, rootName, where};
+                continue;
+            }
+            if (auto* banner = qobject_cast<tw::CTitleWnd*>(w); banner && banner->notificationCode != 0) {
+                // A banner that answers a click (it opens the window that edits it).
+                steps << Step{Step::Click, labelOf(w), {}, rootName, where};
                 continue;
             }
             if (auto* canvas = dynamic_cast<tw::ItemCanvas*>(w)) {
@@ -1381,6 +1436,29 @@ TEST_F(WindowWalkTest, EveryWindowGivesWayAsksBeforeTypedTextGoesAndUndoesInOneS
                 continue;
             }
             Walk(k.kind, {s}, 0);
+        }
+        for (const NeedsPicked& n : kNeedsPicked) {
+            if (n.kind != k.kind)
+                continue;
+            // The commands again, as they are offered with it picked.
+            picking = true;
+            if (!Restore(k.kind))
+                continue;
+            std::set<const QAction*> none;
+            QList<Step> offered = commands;
+            offered << StepsIn(Child(), "document", none);
+            picking = false;
+            bool found = false;
+            std::set<QString> walked;
+            for (const Step& s : offered)
+                if (pathLabel({s}).endsWith(QLatin1String(n.command)) && walked.insert(pathLabel({s})).second) {
+                    found = true;
+                    SCOPED_TRACE(n.picked);
+                    picking = true;
+                    Walk(k.kind, {s}, 0);
+                    picking = false;
+                }
+            EXPECT_TRUE(found) << k.name << ": no command ends with " << n.command;
         }
     }
 
