@@ -5,8 +5,8 @@
 // window and of the panes, every entry of their context menus and every box of
 // their item clouds and tag rows (those that work only on something picked
 // once more with it picked); inside each window that opens, its own buttons,
-// check and radio buttons, cloud boxes and banners that answer a click again
-// (one level deep, and the windows these open). For every window reached and
+// check and radio buttons, cloud boxes, small button strips and banners that
+// answer a click again (one level deep, and the windows these open). For every window reached and
 // every field in it that the writer can type in:
 //   (a) a field that opens holding text the writer did not type gives way
 //       whole to the first text: typed as the window gives the focus, typed
@@ -61,6 +61,7 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
+#include "controls/SmallControls.h"
 #include "controls/TitleControls.h"
 #include "editor/CQuorvelWriterView.h"
 #include "itemviews/ItemCanvas.h"
@@ -736,6 +737,13 @@ protected:
             break;
         }
         case Step::Box: {
+            if (auto* strip = qobject_cast<tw::CMiniButtons*>(w)) {
+                if (s.box < 0 || size_t(s.box) >= strip->m_commandIds.size() || !strip->m_bShown)
+                    return false;
+                const tw::WRect r = strip->cell(s.box);
+                QTest::mouseClick(w, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+                break;
+            }
             auto* canvas = dynamic_cast<tw::ItemCanvas*>(w);
             if (!canvas)
                 return false;
@@ -879,6 +887,14 @@ protected:
                         continue;
                 }
                 steps << Step{Step::Click, labelOf(b), {}, rootName, where};
+                continue;
+            }
+            if (auto* strip = qobject_cast<tw::CMiniButtons*>(w); strip && strip->m_bShown && strip->m_bEnabled) {
+                // A strip of small buttons: each that is not a separator.
+                for (size_t i = 0; i < strip->m_commandIds.size(); ++i)
+                    if (strip->m_kinds[i] != 2 && strip->m_states[i] < 10)
+                        steps << Step{Step::Box, labelOf(w) + " button \"" + strip->m_tips[i] + "\"", {}, rootName, where,
+                                      int(i), strip->m_tips[i]};
                 continue;
             }
             if (auto* banner = qobject_cast<tw::CTitleWnd*>(w); banner && banner->notificationCode != 0) {
