@@ -63,13 +63,14 @@
 #include "app/Panes.h"
 #include "controls/SmallControls.h"
 #include "controls/TitleControls.h"
+#include "dictionary_editor/WorkerWait.h"
+#include "documents/PlannerData.h"
+#include "documents/PlannerWnd.h"
+#include "documents/TimelineView.h"
 #include "editor/CQuorvelWriterView.h"
 #include "itemviews/ItemCanvas.h"
 #include "platform/CurlLoader.h"
 #include "project/ProjectModel.h"
-#include "documents/PlannerData.h"
-#include "documents/PlannerWnd.h"
-#include "documents/TimelineView.h"
 #include "sheets/GridData.h"
 #include "sheets/GridView.h"
 #include "sheets/GridWnd.h"
@@ -1010,6 +1011,13 @@ protected:
         if (className.size() > 1 && className[0] == QLatin1Char('Q') && className[1].isUpper()) {
             ++opened["the toolkit's own window: " + nameOf(w)];
             CloseWindow(w);
+            return;
+        }
+        // The wait for the language data a command may show while the worker
+        // still loads is no step's window: it goes by itself once the load is
+        // done, and the step's own window comes after it.
+        if (w->windowTitle() == dicted::EditorOpeningWaitTexts().caption) {
+            ++opened["the wait for the language data (passed over)"];
             return;
         }
         const int d = ++depth;
