@@ -978,6 +978,7 @@ protected:
         plan = &p;
         outcome = Outcome{};
         depth = 0;
+        stepsRun = 1;
         questions.clear();
         if (!RunStep(p.steps[0], nullptr))
             outcome.note = p.steps[0].kind == Step::ContextAction
@@ -1020,12 +1021,17 @@ protected:
             ++opened["the wait for the language data (passed over)"];
             return;
         }
-        const int d = ++depth;
+        // The step that comes in this window: the next one not run yet. A
+        // window that closes at its step and opens another in its place
+        // (Create in a chooser) hands the next step to that one.
+        ++depth;
+        const int d = stepsRun;
         outcome.windows << nameOf(w);
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QCoreApplication::processEvents();
         if (d < plan->steps.size()) {
+            ++stepsRun;
             if (!RunStep(plan->steps[d], w))
                 outcome.note = "the window's control \"" + plan->steps[d].label + "\" was not there";
             for (int i = 0; i < 3; ++i)
@@ -1259,7 +1265,8 @@ protected:
 
     const Plan* plan = nullptr;
     Outcome outcome;
-    int depth = 0;
+    int depth = 0;      // windows open inside each other
+    int stepsRun = 0;   // steps of the plan run so far
     QStringList questions;
     QStringList menuPath;
     bool menuFound = false;
