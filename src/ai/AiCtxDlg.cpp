@@ -15,6 +15,7 @@
 #include "ai/AiSettings.h"
 #include "controls/SmallControls.h"
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "platform/FileIO.h"
 #include "platform/TypedText.h"
@@ -56,6 +57,14 @@ double parseNumber(const QString& text)
 
 QString twoPlaces(double v) { return QString::asprintf("%.2f", v); }
 
+// The values the dialog offers: its presets and defaults.
+constexpr int kPresetTokens[] = {4096, 8192, 16384, 32768};
+constexpr int kDefaultTokens = 4096;
+constexpr double kDefaultTemperature = 1.0;
+constexpr double kDefaultTopP = 1.0;
+constexpr double kGeminiTopP = 0.95;
+constexpr int kGeminiTokens = 8192;
+
 } // namespace
 
 CAiCtxDlg::CAiCtxDlg(QWidget* parent)
@@ -66,12 +75,13 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent)
 
     top->addWidget(sectionHeader(QStringLiteral("Context Length")));
     auto* ctxRow = new QHBoxLayout;
-    m_Context = new QLineEdit;
+    m_Context = NewValueEdit(this);
     m_Context->setObjectName(QStringLiteral("contextLength"));
     ctxRow->addWidget(m_Context);
     ctxRow->addWidget(new QLabel(QStringLiteral("tokens")));
     const struct { const char* text; const char* name; int tokens; } presets[] = {
-        {"4K", "preset4k", 4096}, {"8K", "preset8k", 8192}, {"16k", "preset16k", 16384}, {"32k", "preset32k", 32768}};
+        {"4K", "preset4k", kPresetTokens[0]}, {"8K", "preset8k", kPresetTokens[1]},
+        {"16k", "preset16k", kPresetTokens[2]}, {"32k", "preset32k", kPresetTokens[3]}};
     for (const auto& p : presets) {
         auto* b = makeButton(QString::fromLatin1(p.text), p.name);
         const int tokens = p.tokens;
@@ -115,9 +125,9 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent)
     m_TopPSlider = new QSlider(Qt::Horizontal);
     m_TopPSlider->setObjectName(QStringLiteral("topPSlider"));
     m_TopPSlider->setRange(0, 100);
-    m_TempEdit = new QLineEdit;
+    m_TempEdit = NewValueEdit(this);
     m_TempEdit->setObjectName(QStringLiteral("temperature"));
-    m_TopPEdit = new QLineEdit;
+    m_TopPEdit = NewValueEdit(this);
     m_TopPEdit->setObjectName(QStringLiteral("topP"));
     params->addWidget(m_OverrideTemp, 0, 0);
     params->addWidget(new QLabel(QStringLiteral("How much variance to introduce")), 0, 1, 1, 2);
@@ -154,7 +164,7 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent)
             return;
         m_Temperature = pos / 100.0;
         m_bShowing = true;
-        m_TempEdit->setText(twoPlaces(m_Temperature));
+        m_TempEdit->SetWindowText(twoPlaces(m_Temperature));
         m_bShowing = false;
     });
     connect(m_TopPSlider, &QSlider::valueChanged, this, [this](int pos) {
@@ -162,7 +172,7 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent)
             return;
         m_TopP = pos / 100.0;
         m_bShowing = true;
-        m_TopPEdit->setText(twoPlaces(m_TopP));
+        m_TopPEdit->SetWindowText(twoPlaces(m_TopP));
         m_bShowing = false;
     });
     connect(m_TempEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -249,10 +259,13 @@ void CAiCtxDlg::ShowFields()
     m_bShowing = true;
     m_OverrideTemp->setChecked(m_bOverrideTemperature != 0);
     m_OverrideTopP->setChecked(m_bOverrideTopP != 0);
-    m_Context->setText(QString::number(m_ContextLength));
+    m_Context->ShowValue(QString::number(m_ContextLength),
+                         std::find(std::begin(kPresetTokens), std::end(kPresetTokens), m_ContextLength) !=
+                             std::end(kPresetTokens));
     m_CloneContext->setText(QString::number(m_CloneContextLength));
-    m_TempEdit->setText(twoPlaces(m_Temperature));
-    m_TopPEdit->setText(twoPlaces(m_TopP));
+    m_TempEdit->ShowValue(twoPlaces(m_Temperature), twoPlaces(m_Temperature) == twoPlaces(kDefaultTemperature));
+    m_TopPEdit->ShowValue(twoPlaces(m_TopP), twoPlaces(m_TopP) == twoPlaces(kDefaultTopP) ||
+                                                 twoPlaces(m_TopP) == twoPlaces(kGeminiTopP));
     m_TempSlider->setValue(int(m_Temperature * 100));
     m_TopPSlider->setValue(int(m_TopP * 100));
     m_bShowing = false;
@@ -289,9 +302,9 @@ void CAiCtxDlg::OnDefault()
 {
     if (!ReadFields())
         return;
-    m_ContextLength = 4096;
-    m_Temperature = 1.0;
-    m_TopP = 1.0;
+    m_ContextLength = kDefaultTokens;
+    m_Temperature = kDefaultTemperature;
+    m_TopP = kDefaultTopP;
     m_bOverrideTemperature = 0;
     m_bOverrideTopP = 0;
     UpdateCloneLabel();
@@ -303,10 +316,10 @@ void CAiCtxDlg::OnGoogleDefaults()
     if (!ReadFields())
         return;
     m_bOverrideTemperature = 1;
-    m_Temperature = 1.0;
+    m_Temperature = kDefaultTemperature;
     m_bOverrideTopP = 1;
-    m_TopP = 0.95;
-    m_ContextLength = 8192;
+    m_TopP = kGeminiTopP;
+    m_ContextLength = kGeminiTokens;
     UpdateCloneLabel();
     ShowFields();
 }

@@ -13,6 +13,8 @@ class QSlider;
 
 namespace tw {
 
+class CTitleEdit;
+
 class CAiCtxDlg : public SettingsDialog {
     Q_OBJECT
 public:
@@ -56,10 +58,12 @@ protected:
 private:
     QCheckBox* m_OverrideTemp = nullptr;
     QCheckBox* m_OverrideTopP = nullptr;
-    QLineEdit* m_Context = nullptr;
+    // A value the program offers (a default, a preset) gives way whole to the
+    // writer's first text.
+    CTitleEdit* m_Context = nullptr;
     QLineEdit* m_CloneContext = nullptr;
-    QLineEdit* m_TempEdit = nullptr;
-    QLineEdit* m_TopPEdit = nullptr;
+    CTitleEdit* m_TempEdit = nullptr;
+    CTitleEdit* m_TopPEdit = nullptr;
     QSlider* m_TempSlider = nullptr;
     QSlider* m_TopPSlider = nullptr;
     QLabel* m_CloneName = nullptr;

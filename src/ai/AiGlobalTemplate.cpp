@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/UserDiffData.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 
@@ -178,6 +182,19 @@ bool ReadGlobalTemplatesAgain(QString* error)
 void ForgetGlobalTemplatesForTesting()
 {
     globalTemplatesFile().Forget([] { templates().clear(); });
+}
+
+std::vector<std::string> ShippedTemplateNames()
+{
+    const QString folder = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("AISettings")).GetFactoryFolder();
+    const QString path = QDir(folder).filePath(QStringLiteral("GlobalTemplate.tpl"));
+    std::vector<AiGlobalTemplate> shipped;
+    if (folder.isEmpty() || !QFileInfo(path).isFile() || !LoadGlobalTemplates(shipped, path))
+        return {};
+    std::vector<std::string> names;
+    for (const AiGlobalTemplate& t : shipped)
+        names.push_back(t.name);
+    return names;
 }
 
 } // namespace tw

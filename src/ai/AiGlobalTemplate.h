@@ -60,5 +60,8 @@ bool LoadGlobalTemplatesFile(const QString& path);
 bool ReadGlobalTemplatesAgain(QString* error);
 // Tests: the list empty and not read yet, as at a start.
 void ForgetGlobalTemplatesForTesting();
+// The names of the templates the program ships (the list in its own
+// folder), to tell a name of the program's from one the writer gave.
+std::vector<std::string> ShippedTemplateNames();
 
 } // namespace tw

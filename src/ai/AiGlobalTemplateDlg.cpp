@@ -48,6 +48,7 @@ CAiGlobalTemplateDlg::CAiGlobalTemplateDlg(std::vector<AiGlobalTemplate>* list, 
     setWindowTitle(QStringLiteral("AI Assistant Editor"));
     resize(890, 627);
     m_bAutoExpandTags = Settings::getInt(kSettings, QStringLiteral("AutoExpandTags"), 0) != 0;
+    m_ShippedNames = ShippedTemplateNames();
 
     m_TemplateChoice = new QComboBox(this);
     m_TemplateChoice->setObjectName(QStringLiteral("templateChoice"));
@@ -202,10 +203,9 @@ void CAiGlobalTemplateDlg::UpdateData(bool save)
 
 void CAiGlobalTemplateDlg::ShowName()
 {
-    if (m_strName == kNewName)
-        m_NameEdit->ShowGivenText(m_strName);
-    else
-        m_NameEdit->SetWindowText(m_strName);
+    const std::string name = cp::toCp1252(m_strName);
+    m_NameEdit->ShowValue(m_strName, m_strName == kNewName || std::find(m_ShippedNames.begin(), m_ShippedNames.end(),
+                                                                        name) != m_ShippedNames.end());
 }
 
 void CAiGlobalTemplateDlg::FillTemplateChoice()

@@ -8,6 +8,7 @@
 // template with unstored edits (its text or its name). Enter and Esc stay with
 // the focused control and never end the dialog.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QDialog>
@@ -68,8 +69,10 @@ public:
     bool m_bAutoExpandTags = false;
     TextRendererWnd* m_Editor = nullptr;
     QComboBox* m_TemplateChoice = nullptr;
-    // "New Template" shows as the program's text: the writer's first text replaces it whole.
+    // "New Template" and the name of a template the program ships show as the
+    // program's text: the writer's first text replaces it whole.
     CTitleEdit* m_NameEdit = nullptr;
+    std::vector<std::string> m_ShippedNames;
     QCheckBox* m_AutoExpand = nullptr;
 
 protected:

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls/TitleControls.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
@@ -14,7 +15,7 @@ std::function<bool(CGlobalDg&)> s_hook;
 }
 
 CGlobalDg::CGlobalDg(QWidget* parent)
-    : tw::SettingsDialog(parent, QStringLiteral("The font enlargement was not saved.")), m_edit(new QLineEdit(this))
+    : tw::SettingsDialog(parent, QStringLiteral("The font enlargement was not saved.")), m_edit(tw::NewValueEdit(this))
 {
     setWindowTitle(QStringLiteral("Global Settings"));
     auto* grid = new QGridLayout(this);
@@ -35,7 +36,7 @@ CGlobalDg::CGlobalDg(QWidget* parent)
 void CGlobalDg::SetPercent(int percent)
 {
     m_nPercent = percent;
-    m_edit->setText(QString::number(percent));
+    m_edit->ShowValue(QString::number(percent), percent == 100);
 }
 
 bool CGlobalDg::DoDataExchange()

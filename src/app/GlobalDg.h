@@ -3,6 +3,7 @@
 // store the opener gives it (SetStore).
 #include <functional>
 
+#include "controls/TitleControls.h"
 #include "platform/SettingsDialog.h"
 
 class QLineEdit;
@@ -28,5 +29,6 @@ protected:
 
 private:
     int m_nPercent = 100;
-    QLineEdit* m_edit;
+    // The program's 100 gives way whole to the writer's first text.
+    tw::CTitleEdit* m_edit;
 };

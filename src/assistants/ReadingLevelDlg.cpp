@@ -7,12 +7,24 @@
 #include <QPushButton>
 
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
+namespace {
+
+// The program's thresholds: the adult ones are a new manuscript's.
+struct Thresholds {
+    int hard, veryHard;
+};
+constexpr Thresholds kAdult{14, 20};
+constexpr Thresholds kYouth{10, 16};
+
+} // namespace
+
 CReadingLevelDlg::CReadingLevelDlg(QWidget* parent)
     : tw::SettingsDialog(parent, QStringLiteral("The reading level thresholds were not saved.")), m_level(new QLabel(QStringLiteral("Current Sentence reading level:"), this)),
-      m_sentence(new tw::CHelpStatic(this)), m_hard(new QLineEdit(this)), m_veryHard(new QLineEdit(this))
+      m_sentence(new tw::CHelpStatic(this)), m_hard(tw::NewValueEdit(this)), m_veryHard(tw::NewValueEdit(this))
 {
     setWindowTitle(QStringLiteral("Reading Level Threshold"));
     auto* grid = new QGridLayout(this);
@@ -51,22 +63,23 @@ void CReadingLevelDlg::showEvent(QShowEvent* event)
     m_level->setText(QStringLiteral("Current sentence reading level: %1").arg(m_SentenceLevel));
     m_sentence->text = m_SentenceText;
     m_sentence->update();
-    m_hard->setText(QString::number(m_HardThreshold));
-    m_veryHard->setText(QString::number(m_VeryHardThreshold));
+    m_hard->ShowValue(QString::number(m_HardThreshold), m_HardThreshold == kAdult.hard || m_HardThreshold == kYouth.hard);
+    m_veryHard->ShowValue(QString::number(m_VeryHardThreshold),
+                          m_VeryHardThreshold == kAdult.veryHard || m_VeryHardThreshold == kYouth.veryHard);
     m_Shown.Take(*this);
     QDialog::showEvent(event);
 }
 
 void CReadingLevelDlg::OnDefaultYouth()
 {
-    m_hard->setText(QStringLiteral("10"));
-    m_veryHard->setText(QStringLiteral("16"));
+    m_hard->ShowGivenText(QString::number(kYouth.hard));
+    m_veryHard->ShowGivenText(QString::number(kYouth.veryHard));
 }
 
 void CReadingLevelDlg::OnDefaultAdult()
 {
-    m_hard->setText(QStringLiteral("14"));
-    m_veryHard->setText(QStringLiteral("20"));
+    m_hard->ShowGivenText(QString::number(kAdult.hard));
+    m_veryHard->ShowGivenText(QString::number(kAdult.veryHard));
 }
 
 bool CReadingLevelDlg::DoDataExchange()

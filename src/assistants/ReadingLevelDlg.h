@@ -4,6 +4,7 @@
 // hard (red). The opener fills the members, gives the store OK runs
 // (SetStore) and reads the thresholds back on OK. Cancel, Escape and the close
 // box ask before thresholds typed in it go.
+#include "controls/TitleControls.h"
 #include "platform/DialogFields.h"
 #include "platform/SettingsDialog.h"
 
@@ -39,7 +40,9 @@ protected:
 private:
     QLabel* m_level;
     tw::CHelpStatic* m_sentence;
-    QLineEdit* m_hard;
-    QLineEdit* m_veryHard;
+    // A threshold of the program's (the adult or the youth one) gives way
+    // whole to the writer's first text.
+    tw::CTitleEdit* m_hard;
+    tw::CTitleEdit* m_veryHard;
     tw::DialogFields m_Shown;   // the thresholds as shown
 };

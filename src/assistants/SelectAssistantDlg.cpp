@@ -18,6 +18,7 @@
 #include "assistants/Corpus.h"
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
+#include "platform/SafePath.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "platform/UnreadFiles.h"
@@ -52,9 +53,9 @@ void ShowAssistantPicture(tw::CTitleWnd& banner, const QString& fileName)
 }
 
 CSelectAssistantDlg::CSelectAssistantDlg(QWidget* parent)
-    : QDialog(parent), m_banner(new tw::CTitleWnd(this)), m_list(new QListWidget(this)), m_name(new QLineEdit(this)),
-      m_description(new QLineEdit(this)), m_count(new QLabel(this)), m_unknown(new QLineEdit(this)),
-      m_prompt(new QLineEdit(this))
+    : QDialog(parent), m_banner(new tw::CTitleWnd(this)), m_list(new QListWidget(this)), m_name(tw::NewValueEdit(this)),
+      m_description(tw::NewValueEdit(this)), m_count(new QLabel(this)), m_unknown(tw::NewValueEdit(this)),
+      m_prompt(tw::NewValueEdit(this))
 {
     setWindowTitle(QStringLiteral("Manage Assistants"));
     m_list->setObjectName(QStringLiteral("list1018"));
@@ -175,12 +176,7 @@ void CSelectAssistantDlg::OnSelchangeList()
         m_banner->SetTitle(header.m_strName, header.m_strDescription, 0, 0xFFFFFF);
         m_count->setText(QStringLiteral("Number of Sentences %1").arg(n));
     }
-    m_name->setText(header.m_strName);
-    m_description->setText(header.m_strDescription);
-    m_unknown->setText(header.m_strUnknownWord);
-    m_prompt->setText(header.m_strSuggestionPrompt);
-    m_bModified = 0;
-    m_Shown.Take(*this);
+    ShowTexts(header, !path.isEmpty() && tw::paths::isInside(assistantsData().GetFactoryFolder(), path));
     if (!readError.isEmpty())
         tw::ui::messageBox(this,
                            QStringLiteral("The assistant file could not be read:\r\n%1\r\n%2\r\n\r\nThe texts shown "
@@ -280,10 +276,15 @@ void CSelectAssistantDlg::OnUpdate()
     // show it as it is stored now.
     SelectEditedRow();
     m_banner->SetTitle(corpus.m_strName, corpus.m_strDescription, 0, 0xFFFFFF);
-    m_name->setText(corpus.m_strName);
-    m_description->setText(corpus.m_strDescription);
-    m_unknown->setText(corpus.m_strUnknownWord);
-    m_prompt->setText(corpus.m_strSuggestionPrompt);
+    ShowTexts(corpus, false);
+}
+
+void CSelectAssistantDlg::ShowTexts(const CCorpus& corpus, bool shipped)
+{
+    m_name->ShowValue(corpus.m_strName, shipped);
+    m_description->ShowValue(corpus.m_strDescription, shipped);
+    m_unknown->ShowValue(corpus.m_strUnknownWord, shipped);
+    m_prompt->ShowValue(corpus.m_strSuggestionPrompt, shipped);
     m_bModified = 0;
     m_Shown.Take(*this);
 }

@@ -10,10 +10,12 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "controls/TitleControls.h"
 #include "platform/DialogFields.h"
 
 class QLabel;
 class QLineEdit;
+class CCorpus;
 class QListWidget;
 class QPushButton;
 namespace tw { class CTitleWnd; }
@@ -46,14 +48,18 @@ private:
     void ShowPicture(const QString& fileName);
     // Selects the row of the assistant the fields are of (none without one).
     void SelectEditedRow();
+    // The assistant's texts as it is stored, taken as the texts shown.
+    void ShowTexts(const CCorpus& corpus, bool shipped);
 
     tw::CTitleWnd* m_banner;
     QListWidget* m_list;
-    QLineEdit* m_name;
-    QLineEdit* m_description;
+    // The texts of an assistant the program ships give way whole to the
+    // writer's first text; those of the writer's own assistants are theirs.
+    tw::CTitleEdit* m_name;
+    tw::CTitleEdit* m_description;
     QLabel* m_count;
-    QLineEdit* m_unknown;
-    QLineEdit* m_prompt;
+    tw::CTitleEdit* m_unknown;
+    tw::CTitleEdit* m_prompt;
     tw::DialogFields m_Shown;   // the texts as shown for the selected assistant
 };
 

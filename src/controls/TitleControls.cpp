@@ -77,6 +77,23 @@ void CTitleEdit::ShowCommandText(const QString& t, const QString& asRead)
         ShowGivenText(t);
 }
 
+void CTitleEdit::ShowValue(const QString& value, bool programs)
+{
+    if (value == text() && !m_cueShown)
+        return;
+    if (programs && !value.isEmpty())
+        ShowGivenText(value);
+    else
+        SetWindowText(value);
+}
+
+CTitleEdit* NewValueEdit(QWidget* parent)
+{
+    auto* edit = new CTitleEdit(parent);
+    edit->setBackgroundColor(fromQColor((parent ? parent->palette() : QPalette()).color(QPalette::Base)));
+    return edit;
+}
+
 void CTitleEdit::replaceGivenText(const QString& writers)
 {
     selectAll();

@@ -37,6 +37,11 @@ public:
     // given text (an empty one as none). For a field whose word the program
     // also sets (a head word loaded, stepped or clicked to).
     void ShowCommandText(const QString& text, const QString& asRead);
+    // Shows a value kept for the writer (a setting, a field of a file): the
+    // program's own value (its default, a preset it offers, a shipped file's)
+    // as given text, any other as the writer's. The same text shown again
+    // stays as it was (the writer's or given).
+    void ShowValue(const QString& value, bool programs);
     bool givenTextShown() const { return !m_givenText.isEmpty() && text() == m_givenText; }
     void setBackgroundColor(COLORREF c);
 
@@ -85,6 +90,10 @@ private:
     // program's text once it is done.
     bool m_endedByInputMethod = false;
 };
+
+// A dialog's value field (in the dialog's own field colours) that shows the
+// program's values as given text (CTitleEdit::ShowValue).
+CTitleEdit* NewValueEdit(QWidget* parent);
 
 class CTitleWnd : public NotifyingWidget {
     Q_OBJECT

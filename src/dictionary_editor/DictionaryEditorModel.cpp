@@ -1342,8 +1342,10 @@ void DictionaryEditorModel::LoadDictionaryFile(const QString& fileName)
     const QString path = CUserDiffData(kProduct, kSubfolder).FindDataFile(name);
     if (path.isEmpty() || !FileExists(path) || !readDictionaryFile(m_OwnDictionary, path)) {
         // Nothing was read: nothing may be saved under that name either.
-        if (!m_Dictionary)
+        if (!m_Dictionary) {
             m_FileName.clear();
+            KeepFieldsAsStored();
+        }
         m_Status = QStringLiteral("The dictionary could not be loaded: ") + name;
         return;
     }
@@ -1386,19 +1388,27 @@ bool DictionaryEditorModel::readDictionaryFile(CDictionary& into, const QString&
 
 void DictionaryEditorModel::KeepFieldsAsStored()
 {
-    m_StoredFields = {m_Description, m_Version};
+    m_StoredFields = {m_FileName, m_StartEntry, m_Description, m_Version};
 }
 
 bool DictionaryEditorModel::FieldsChanged() const
 {
     // Before the boxes were first filled nothing typed can be told apart.
-    return m_Dictionary && !m_StoredFields.isEmpty() && QStringList{m_Description, m_Version} != m_StoredFields;
+    return !m_StoredFields.isEmpty() && QStringList{m_FileName, m_StartEntry, m_Description, m_Version} != m_StoredFields;
 }
 
 bool DictionaryEditorModel::askSaveChanges()
 {
     if (!LeaveEntry())
         return false;
+    if (!m_Dictionary) {
+        // No dictionary holds what was typed in its boxes: it goes only when the writer says so.
+        const tw::ui::TypedTextQuestion question{
+            QStringLiteral("No dictionary is loaded: what you typed in the File Name, Start Word, Description and "
+                           "Version boxes cannot be kept.\r\n\r\nLet it go?"),
+            QString(), QStringLiteral("Let it go")};
+        return tw::ui::mayDropTypedText(m_ParentWindow, FieldsChanged(), question, [] { return false; });
+    }
     if (!m_Modified && !FieldsChanged())
         return true;
     const int answer = ask(m_ParentWindow,
@@ -1643,6 +1653,7 @@ void DictionaryEditorModel::SetOwnFile(const QString& path)
     // A shipped dictionary is saved as the user's copy: a copy that is there
     // already is not the file that was read.
     m_FileIsOwn = sameFile(m_FilePath, path);
+    m_ReadFromShipped = tw::paths::isInside(CUserDiffData(kProduct, kSubfolder).GetFactoryFolder(), path);
     m_FileName = tw::paths::lastComponent(path);
 }
 

@@ -159,8 +159,12 @@ public:
     QString m_Description;
     QString m_NewHeadWord;
     QString m_Version;
-    // The description and version as the dictionary was last read or
-    // written with them: typed words that differ are unsaved too.
+    // Whether the dictionary open was read from the program's own folder:
+    // its file name, start word, description and version are the program's.
+    bool m_ReadFromShipped = false;
+    // The file name, start word, description and version as the dictionary
+    // was last read or written with them (as the editor opened, without one):
+    // typed words that differ are unsaved too.
     QStringList m_StoredFields;
     void KeepFieldsAsStored();
     bool FieldsChanged() const;

@@ -175,20 +175,21 @@ void CThesaurusDlg::build()
         m_controls[id] = wdg;
         return wdg;
     };
-    m_fileName = new QLineEdit(this);
+    m_fileName = tw::NewValueEdit(this);
     named(m_fileName, kFileNameEdit);
     m_startEntry = new CTitleEdit(this);
     m_startEntry->cueText = QStringLiteral("<Default Start Word>");
     m_startEntry->setBackgroundColor(0xFDEEF8);
     named(m_startEntry, kStartEntryEdit);
-    m_description = new QLineEdit(this);
+    m_description = tw::NewValueEdit(this);
     named(m_description, kDescriptionEdit);
-    m_version = new QLineEdit(this);
+    m_version = tw::NewValueEdit(this);
     named(m_version, kVersionEdit);
     m_addDate = new QCheckBox(QStringLiteral("Add Date"), this);
     named(m_addDate, kAddDate);
     m_search = new CTitleEdit(this);
     m_search->setBackgroundColor(0xFFF5F2);
+    m_search->setAccessibleName(QStringLiteral("Search head word"));
     named(m_search, kSearchEdit);
     m_list = new QListWidget(this);
     named(m_list, kEntryList);
@@ -539,15 +540,16 @@ void CThesaurusDlg::writeControls()
     m_swatch->color = m.m_KindColor;
     m_swatch->update();
     m_status->setText(m.m_Status);
-    m_fileName->setText(m.m_FileName);
-    m_startEntry->SetWindowText(m.m_StartEntry);
+    // The fields of a dictionary the program ships are the program's text.
+    m_fileName->ShowValue(m.m_FileName, m.m_ReadFromShipped);
+    m_startEntry->ShowValue(m.m_StartEntry, m.m_ReadFromShipped);
     if (m.m_StartEntry.isEmpty())
         m_startEntry->showCue();
-    m_description->setText(m.m_Description);
+    m_description->ShowValue(m.m_Description, m.m_ReadFromShipped);
     m_newHeadWord->SetWindowText(m.m_NewHeadWord);
     if (m.m_NewHeadWord.isEmpty())
         m_newHeadWord->showCue();
-    m_version->setText(m.m_Version);
+    m_version->ShowValue(m.m_Version, m.m_ReadFromShipped);
     m_addDate->setChecked(m.m_AddDate != 0);
     static_cast<QPushButton*>(control(kCopy))->setText(m.m_CopyCaption);
     for (const auto& [id, wdg] : m_controls) {

@@ -112,10 +112,12 @@ private:
 
     dicted::DictionaryEditorModel m_model;
     std::map<int, QWidget*> m_controls;
-    QLineEdit* m_fileName = nullptr;
+    // The dictionary's fields: those of a dictionary the program ships are
+    // its given text, which the writer's first text replaces whole.
+    CTitleEdit* m_fileName = nullptr;
     CTitleEdit* m_startEntry = nullptr;
-    QLineEdit* m_description = nullptr;
-    QLineEdit* m_version = nullptr;
+    CTitleEdit* m_description = nullptr;
+    CTitleEdit* m_version = nullptr;
     QCheckBox* m_addDate = nullptr;
     // The head-word box. A word the program puts there (a loaded dictionary's
     // start word, a word stepped or clicked to) is its given text: the

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 
 #include "controls/ColorWheel.h"
+#include "controls/TitleControls.h"
+#include "documents/BoardRopes.h"
 #include "platform/TypedText.h"
 
 namespace {
@@ -111,7 +113,8 @@ CImagePropsDlg::CImagePropsDlg(const BoardItemProperties& properties, QWidget* p
     grid->addWidget(m_white, 3, 0);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(new QLabel(QStringLiteral("Text Size"), this));
-    m_size = new QLineEdit(QString::number(properties.textSize), this);
+    m_size = tw::NewValueEdit(this);
+    m_size->ShowValue(QString::number(properties.textSize), properties.textSize == BoardItemProperties{}.textSize);
     m_size->setObjectName(QStringLiteral("textSize"));
     m_size->setValidator(new QIntValidator(0, 100000, m_size));
     m_size->setMaximumWidth(60);
@@ -166,7 +169,8 @@ CImageRopeDlg::CImageRopeDlg(uint32_t color, int size, QWidget* parent)
     m_wheel = MakeWheel(this, color, &m_crColor);
     grid->addWidget(m_wheel, 0, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Rope Size"), this), 1, 0);
-    m_size = new QLineEdit(QString::number(size), this);
+    m_size = tw::NewValueEdit(this);
+    m_size->ShowValue(QString::number(size), size == CRope::kDefaultSize);
     m_size->setObjectName(QStringLiteral("ropeSize"));
     m_size->setValidator(new QIntValidator(0, 100000, m_size));
     grid->addWidget(m_size, 1, 1);

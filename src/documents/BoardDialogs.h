@@ -14,7 +14,10 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
-namespace tw { class CColorWheelCtrl; }
+namespace tw {
+class CColorWheelCtrl;
+class CTitleEdit;
+}
 
 class CImageCanvasDlg : public QDialog {
     Q_OBJECT
@@ -54,7 +57,7 @@ private:
     QPlainTextEdit* m_label;
     QRadioButton* m_simple;
     QRadioButton* m_white;
-    QLineEdit* m_size;
+    tw::CTitleEdit* m_size;   // the program's 100 gives way whole to the writer's first text
     QCheckBox* m_shadow;
 };
 
@@ -72,5 +75,5 @@ public:
 private:
     const uint32_t m_crOpened;
     tw::CColorWheelCtrl* m_wheel;
-    QLineEdit* m_size;
+    tw::CTitleEdit* m_size;   // the program's 100 gives way whole to the writer's first text
 };

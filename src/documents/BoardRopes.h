@@ -55,6 +55,7 @@ struct RopeStick {
 class CRope {
 public:
     static constexpr int kPoints = 20;
+    static constexpr int kDefaultSize = 100;
 
     std::vector<std::unique_ptr<RopePoint>> m_points;
     std::vector<std::unique_ptr<RopeStick>> m_sticks;
@@ -64,7 +65,7 @@ public:
     double m_dRestLength = 0.004;
     double m_dPointRadius = 0.0052;
     double m_dStiffness = 0.7;
-    int m_nSize = 100;   // pen width percentage; never stored
+    int m_nSize = kDefaultSize;   // pen width percentage; never stored
 
     void AddPoint(double x, double y, double dx, double dy, double radius);
     // Throws std::invalid_argument for an index outside the points. A rest

@@ -12,6 +12,7 @@
 
 #include "controls/ColorControls.h"
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "itemviews/TraitsMultiWnd.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/DialogUnits.h"
@@ -25,6 +26,9 @@ namespace {
 
 std::function<int(CTimelineLinkDlg&)> s_linkHook;
 std::function<int(CTimelineSetupDlg&)> s_setupHook;
+// The units the setup offers on its buttons ("" is the button for no unit).
+const QStringList kUnitNames = {QStringLiteral("Chapter"), QStringLiteral("Beat"), QStringLiteral("Act"),
+                                QStringLiteral("Scene"), QString(), QStringLiteral("Day")};
 
 constexpr int kGeneralKind = 500;
 
@@ -239,7 +243,7 @@ CTimelineSetupDlg::CTimelineSetupDlg(const PlannerRange& range, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Setup Planner Range"));
     auto edit = [this](const char* name, int chars) {
-        auto* e = new QLineEdit(this);
+        auto* e = tw::NewValueEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 16);
         return e;
@@ -297,14 +301,11 @@ CTimelineSetupDlg::CTimelineSetupDlg(const PlannerRange& range, QWidget* parent)
     lengthRow->addStretch(1);
     grid->addLayout(lengthRow, row++, 0, 1, 4);
     auto* unitRow = new QHBoxLayout;
-    const struct { const char* text; const char* unit; } units[] = {
-        {"Chapter", "Chapter"}, {"Beat", "Beat"}, {"Act", "Act"}, {"Scene", "Scene"}, {"<    >", ""}, {"Day", "Day"},
-    };
-    for (const auto& u : units) {
-        auto* b = new QPushButton(QString::fromLatin1(u.text), this);
-        b->setObjectName(QStringLiteral("unit") + QString::fromLatin1(u.text).trimmed());
+    for (const QString& unit : kUnitNames) {
+        auto* b = new QPushButton(unit.isEmpty() ? QStringLiteral("<    >") : unit, this);
+        b->setObjectName(QStringLiteral("unit") + b->text().trimmed());
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, unit = QString::fromLatin1(u.unit)] { SetUnit(unit); });
+        connect(b, &QPushButton::clicked, this, [this, unit] { SetUnit(unit); });
         unitRow->addWidget(b);
         m_unitButtons << b;
     }
@@ -382,12 +383,16 @@ void CTimelineSetupDlg::SetRunHook(std::function<int(CTimelineSetupDlg&)> hook)
 
 void CTimelineSetupDlg::ShowFields()
 {
-    m_day->setText(QString::number(m_range.startDay));
-    m_month->setText(QString::number(m_range.startMonth));
-    m_year->setText(QString::number(m_range.startYear));
-    m_days->setText(QString::number(m_range.days));
-    m_length->setText(QString::number(m_range.length));
-    m_unit->setText(m_range.unit);
+    static const PlannerRange fresh;
+    const auto showNumber = [](tw::CTitleEdit* edit, int32_t value, int32_t given) {
+        edit->ShowValue(QString::number(value), value == given);
+    };
+    showNumber(m_day, m_range.startDay, fresh.startDay);
+    showNumber(m_month, m_range.startMonth, fresh.startMonth);
+    showNumber(m_year, m_range.startYear, fresh.startYear);
+    showNumber(m_days, m_range.days, fresh.days);
+    showNumber(m_length, m_range.length, fresh.length);
+    m_unit->ShowValue(m_range.unit, kUnitNames.contains(m_range.unit));
     (m_range.weekStart == 1 ? m_monday : m_sunday)->setChecked(true);
     (m_range.type == 1 ? m_realTime : m_itemBased)->setChecked(true);
 }

@@ -16,7 +16,7 @@ class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-namespace tw { class CColorWell; class CHelpStatic; class CTraitsMultiWnd; class CTraitsWnd; }
+namespace tw { class CColorWell; class CHelpStatic; class CTitleEdit; class CTraitsMultiWnd; class CTraitsWnd; }
 
 class CTimelineLinkDlg : public QDialog {
     Q_OBJECT
@@ -104,12 +104,14 @@ private:
     TraitsItemList m_palette;
     tw::CTraitsWnd* m_paletteCloud;
     tw::CColorWell* m_well;
-    QLineEdit* m_day;
-    QLineEdit* m_month;
-    QLineEdit* m_year;
-    QLineEdit* m_days;
-    QLineEdit* m_length;
-    QLineEdit* m_unit;
+    // A value a new planner starts with, or a unit of the buttons, shows as
+    // given text: the writer's first text replaces it whole.
+    tw::CTitleEdit* m_day;
+    tw::CTitleEdit* m_month;
+    tw::CTitleEdit* m_year;
+    tw::CTitleEdit* m_days;
+    tw::CTitleEdit* m_length;
+    tw::CTitleEdit* m_unit;
     QRadioButton* m_sunday;
     QRadioButton* m_monday;
     QRadioButton* m_itemBased;

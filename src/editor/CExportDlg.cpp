@@ -16,6 +16,7 @@
 
 #include "controls/SmallControls.h"
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/CTextPreviewDispWnd.h"
 #include "editor/ManuscriptExport.h"
@@ -80,7 +81,7 @@ CExportDlg::CExportDlg(QWidget* parent)
     m_Preview->setFixedSize(dluX(258), dluY(298));
 
     const auto textEdit = [this](const char* name, int width) {
-        auto* e = new QLineEdit(this);
+        auto* e = tw::NewValueEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setFixedWidth(width);
         return e;
@@ -297,28 +298,38 @@ void CExportDlg::reject()
 
 bool CExportDlg::UpdateData(bool save)
 {
+    // What a project starts with: a value that is still the default is the program's.
+    static const ExportSettings defaults;
     struct IntField {
-        QLineEdit* edit;
+        tw::CTitleEdit* edit;
         int32_t* value;
         int minimum;
+        int32_t given;
     };
     const IntField ints[] = {
-        {m_emptyBefore, &m_Options.emptyLinesBeforeTitle, INT_MIN},
-        {m_emptyAfter, &m_Options.emptyLinesAfterTitle, INT_MIN},
-        {m_indentFirst, &m_Options.indentFirstLine, INT_MIN},
-        {m_breakColumn, &m_Options.breakColumn, 1},
-        {m_indentTitle, &m_Options.indentTitle, INT_MIN},
+        {m_emptyBefore, &m_Options.emptyLinesBeforeTitle, INT_MIN, defaults.emptyLinesBeforeTitle},
+        {m_emptyAfter, &m_Options.emptyLinesAfterTitle, INT_MIN, defaults.emptyLinesAfterTitle},
+        {m_indentFirst, &m_Options.indentFirstLine, INT_MIN, defaults.indentFirstLine},
+        {m_breakColumn, &m_Options.breakColumn, 1, defaults.breakColumn},
+        {m_indentTitle, &m_Options.indentTitle, INT_MIN, defaults.indentTitle},
+    };
+    struct TagField {
+        tw::CTitleEdit* edit;
+        QString* value;
+        QString given;
+    };
+    const TagField tags[] = {
+        {m_numberOpen, &m_Options.chapterNumberOpenTag, defaults.chapterNumberOpenTag},
+        {m_numberClose, &m_Options.chapterNumberCloseTag, defaults.chapterNumberCloseTag},
+        {m_titleOpen, &m_Options.titleOpenTag, defaults.titleOpenTag},
+        {m_titleClose, &m_Options.titleCloseTag, defaults.titleCloseTag},
+        {m_pageBreak, &m_Options.endTag, defaults.endTag},
     };
     struct TextField {
         QLineEdit* edit;
         QString* value;
     };
-    const TextField texts[] = {
-        {m_numberOpen, &m_Options.chapterNumberOpenTag}, {m_numberClose, &m_Options.chapterNumberCloseTag},
-        {m_titleOpen, &m_Options.titleOpenTag},          {m_titleClose, &m_Options.titleCloseTag},
-        {m_pageBreak, &m_Options.endTag},                {m_author, &m_Options.author},
-        {m_title, &m_Options.title},
-    };
+    const TextField texts[] = {{m_author, &m_Options.author}, {m_title, &m_Options.title}};
     struct CheckField {
         QCheckBox* box;
         int32_t* value;
@@ -330,13 +341,17 @@ bool CExportDlg::UpdateData(bool save)
     };
     if (!save) {
         for (const IntField& f : ints)
-            f.edit->setText(QString::number(*f.value));
+            f.edit->ShowValue(QString::number(*f.value), *f.value == f.given);
+        for (const TagField& f : tags)
+            f.edit->ShowValue(*f.value, *f.value == f.given);
         for (const TextField& f : texts)
             f.edit->setText(*f.value);
         for (const CheckField& f : checks)
             f.box->setChecked(*f.value != 0);
         return true;
     }
+    for (const TagField& f : tags)
+        *f.value = f.edit->text();
     for (const TextField& f : texts)
         *f.value = f.edit->text();
     for (const CheckField& f : checks)

@@ -13,6 +13,9 @@
 
 class QCheckBox;
 class QLineEdit;
+namespace tw {
+class CTitleEdit;
+}
 class QPushButton;
 class ProjectModel;
 class CTextPreviewDispWnd;
@@ -78,8 +81,10 @@ private:
     tw::CTraitsWnd* m_AvailableCloud;
     tw::CTraitsWnd* m_IncludedCloud;
     CTextPreviewDispWnd* m_Preview;
-    QLineEdit *m_emptyBefore, *m_emptyAfter, *m_indentFirst, *m_indentTitle, *m_breakColumn;
-    QLineEdit *m_numberOpen, *m_numberClose, *m_titleOpen, *m_titleClose, *m_pageBreak;
+    // The options' fields: a value that is the program's default gives way
+    // whole to the writer's first text.
+    tw::CTitleEdit *m_emptyBefore, *m_emptyAfter, *m_indentFirst, *m_indentTitle, *m_breakColumn;
+    tw::CTitleEdit *m_numberOpen, *m_numberClose, *m_titleOpen, *m_titleClose, *m_pageBreak;
     QLineEdit *m_author, *m_title;
     QCheckBox *m_plain, *m_numbering, *m_docTitle, *m_allCaps, *m_break;
     bool m_initialised = false;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "controls/TitleControls.h"
 #include "platform/TypedText.h"
 
 namespace {
@@ -24,7 +25,7 @@ void CSettingsKWCustDlg::SetHook(Hook h)
 }
 
 CSettingsKWCustDlg::CSettingsKWCustDlg(QWidget* parent)
-    : QDialog(parent), m_label(new QLineEdit(this)), m_description(new QLineEdit(this))
+    : QDialog(parent), m_label(tw::NewValueEdit(this)), m_description(tw::NewValueEdit(this))
 {
     setWindowTitle(QStringLiteral("Customize"));
     m_label->setObjectName(QStringLiteral("Label"));
@@ -48,8 +49,8 @@ bool CSettingsKWCustDlg::Run()
 {
     if (hook())
         return hook()(parentWidget(), m_strLabel, m_strDescription);
-    m_label->setText(m_strLabel);
-    m_description->setText(m_strDescription);
+    m_label->ShowValue(m_strLabel, m_bGivenLabel);
+    m_description->ShowValue(m_strDescription, m_bGivenDescription);
     return exec() == QDialog::Accepted;
 }
 

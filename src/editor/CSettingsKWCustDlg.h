@@ -5,7 +5,9 @@
 
 #include <QDialog>
 
-class QLineEdit;
+namespace tw {
+class CTitleEdit;
+}
 
 class CSettingsKWCustDlg : public QDialog {
     Q_OBJECT
@@ -14,6 +16,10 @@ public:
 
     QString m_strLabel;
     QString m_strDescription;
+    // The label or description is the program's own (a new list's): shown as
+    // given text, which the writer's first text replaces whole.
+    bool m_bGivenLabel = false;
+    bool m_bGivenDescription = false;
 
     // Shows the two strings, runs modally and on OK takes the edits back.
     // Tests answer through the hook (true for OK, the strings changed in place).
@@ -26,6 +32,6 @@ public:
     void reject() override;
 
 private:
-    QLineEdit* m_label;
-    QLineEdit* m_description;
+    tw::CTitleEdit* m_label;
+    tw::CTitleEdit* m_description;
 };

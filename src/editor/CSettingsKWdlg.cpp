@@ -184,6 +184,13 @@ void CSettingsKWdlg::CustomizeLabel(int index)
     CSettingsKWCustDlg dlg(this);
     dlg.m_strLabel = c->name;
     dlg.m_strDescription = c->description;
+    // A label or description a new list starts with is the program's.
+    static const UserKeywordList defaults;
+    for (int i = 0; i < defaults.GetCategoryCount(); ++i)
+        if (const KeywordCategory* d = defaults.GetCategory(i); d->index == c->index) {
+            dlg.m_bGivenLabel = d->name == c->name;
+            dlg.m_bGivenDescription = d->description == c->description;
+        }
     if (!dlg.Run())
         return;
     // Stored at once: Cancel of this dialog keeps the new label.

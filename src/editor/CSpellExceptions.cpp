@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "controls/TitleControls.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
 #include "platform/StorableWords.h"
@@ -18,7 +19,7 @@ CSpellExceptions::CSpellExceptions(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("SpellExceptionsDlg"));
     setWindowTitle(QStringLiteral("Spelling Exceptions"));
     auto* grid = new QGridLayout(this);
-    m_wordEdit = new QLineEdit(this);
+    m_wordEdit = tw::NewValueEdit(this);
     m_wordEdit->setObjectName(QStringLiteral("Word"));
     auto* add = new QPushButton(QStringLiteral("Add"), this);
     add->setObjectName(QStringLiteral("Add"));
@@ -53,7 +54,8 @@ void CSpellExceptions::ReadFields()
 
 void CSpellExceptions::WriteFields()
 {
-    m_wordEdit->setText(m_Word);
+    // Before the writer saw the dialog the word is the one it was opened for.
+    m_wordEdit->ShowValue(m_Word, !m_written);
     m_listEdit->setPlainText(m_Exceptions);
     if (!m_written) {
         m_opened = m_listEdit->toPlainText();

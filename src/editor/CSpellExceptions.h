@@ -7,6 +7,7 @@
 // out, OK included: "Keep the changes" adds it.
 #include <QDialog>
 #include <QString>
+#include "controls/TitleControls.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,7 +45,9 @@ private:
     bool WordNotAdded() const;
     // Adds that word as "Add" does: false when it cannot be stored (said why).
     bool AddTypedWord();
-    QLineEdit* m_wordEdit;
+    // The word the dialog was opened for (the one at the caret) shows as
+    // given text: the writer's first text replaces it whole.
+    tw::CTitleEdit* m_wordEdit;
     QPlainTextEdit* m_listEdit;
     bool m_written = false;
     QString m_opened;       // the list as the dialog showed it first

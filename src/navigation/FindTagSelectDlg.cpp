@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls/TitleControls.h"
 #include "itemviews/TraitsMultiWnd.h"
 #include "navigation/DialogUnits.h"
 #include "navigation/ProjectHost.h"
@@ -17,7 +18,7 @@ std::function<int(CFindTagSelectDlg&)> s_hook;
 } // namespace
 
 CFindTagSelectDlg::CFindTagSelectDlg(QWidget* parent)
-    : QDialog(parent), m_TypesCloud(new tw::CTraitsMultiWnd(this)), m_Edit(new QLineEdit(this)),
+    : QDialog(parent), m_TypesCloud(new tw::CTraitsMultiWnd(this)), m_Edit(tw::NewValueEdit(this)),
       m_Select(new QPushButton(QStringLiteral("Select"), this)), m_Cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setWindowTitle(QStringLiteral("Select Tag"));
@@ -82,7 +83,7 @@ void CFindTagSelectDlg::OnCloudNotify(int code, int id)
     const bool inList = s < list->GetSize();
     m_TagText = inList ? list->items[size_t(s)].text : QString();
     ++m_Updating;
-    m_Edit->setText(m_TagText);
+    m_Edit->ShowGivenText(m_TagText);
     --m_Updating;
     m_TagColor = inList ? list->items[size_t(s)].color : 0;
 }

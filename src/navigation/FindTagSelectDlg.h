@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "controls/DrawHelpers.h"
+#include "controls/TitleControls.h"
 
 class QLineEdit;
 class QPushButton;
@@ -36,7 +37,8 @@ private:
     void OnCloudNotify(int code, int id);
 
     tw::CTraitsMultiWnd* m_TypesCloud;
-    QLineEdit* m_Edit;
+    // A tag clicked in the cloud is shown as given text: the writer's first text replaces it whole.
+    tw::CTitleEdit* m_Edit;
     QPushButton* m_Select;
     QPushButton* m_Cancel;
 };

@@ -67,7 +67,7 @@ CKeywordsDlg::CKeywordsDlg(QWidget* parent)
                      new QRadioButton(QStringLiteral("Open User Dictionary"), this)},
       m_TriggerRadios{new QRadioButton(QStringLiteral("Single Click"), this),
                       new QRadioButton(QStringLiteral("Double Click"), this)},
-      m_ParameterEdit(new QLineEdit(this)), m_New(new QPushButton(QStringLiteral("New"), this)),
+      m_ParameterEdit(tw::NewValueEdit(this)), m_New(new QPushButton(QStringLiteral("New"), this)),
       m_Browse(new QPushButton(QStringLiteral("..."), this)),
       m_Tip(new QLabel(QStringLiteral("Tip: Use  #SELTEXT#  to enter selected word from editor in the URL"), this)),
       m_DocumentTags(new tw::CTraitsWnd(this)), m_RemoveAll(new QPushButton(QStringLiteral("Remove all Tags"), this)),
@@ -222,12 +222,12 @@ void CKeywordsDlg::OnInitDialog()
 {
     LoadTimeColors(m_Colors, kPaletteColors14, 14);
     FillProjectTags();
-    UpdateActionControls();
     m_SelectedIndex = -1;
     m_DocumentTags->m_nSelected = -1;
+    UpdateActionControls();
     const QSignalBlocker blockName(m_NameEdit), blockParameter(m_ParameterEdit);
     m_NameEdit->SetWindowText(QString());
-    m_ParameterEdit->clear();
+    m_ParameterEdit->SetWindowText(QString());
 }
 
 int CKeywordsDlg::DoModal()
@@ -266,8 +266,13 @@ void CKeywordsDlg::RefreshControls()
     ++m_Quiet;
     m_ActionRadios[std::clamp(m_Action, 0, 4)]->setChecked(true);
     m_TriggerRadios[m_Trigger == 1 ? 1 : 0]->setChecked(true);
-    setEditText(m_ParameterEdit, m_Parameter);
+    ShowParameter();
     --m_Quiet;
+}
+
+void CKeywordsDlg::ShowParameter()
+{
+    m_ParameterEdit->ShowValue(m_Parameter, IsGivenTagParameter(m_Action, m_Parameter, m_WorkingTag.text));
 }
 
 void CKeywordsDlg::ShowSelectedTag()
@@ -277,8 +282,9 @@ void CKeywordsDlg::ShowSelectedTag()
         m_NameEdit->ShowGivenText(m_WorkingTag.text);
     else
         m_NameEdit->SetWindowText(m_WorkingTag.text);
-    m_ParameterEdit->setText(m_WorkingTag.note);
     m_Action = std::clamp(int(m_WorkingTag.extra1), 0, 4);
+    m_Parameter = m_WorkingTag.note;
+    ShowParameter();
     m_Trigger = m_WorkingTag.extra2 == 1 ? 1 : 0;
     --m_Quiet;
 
@@ -361,7 +367,15 @@ void CKeywordsDlg::UpdateActionControls()
 {
     m_Browse->setVisible(m_Action == 3 || m_Action == 4);
     m_New->setVisible(m_Action == 4);
-    m_ParameterEdit->setEnabled(m_Action >= 1 && m_Action <= 3);
+    // Without a tag shown nothing would keep an action or what is typed for it.
+    const bool tagShown = DocumentTags() && m_SelectedIndex >= 0 && m_SelectedIndex < DocumentTags()->GetSize();
+    for (QRadioButton* radio : m_ActionRadios)
+        radio->setEnabled(tagShown);
+    for (QRadioButton* radio : m_TriggerRadios)
+        radio->setEnabled(tagShown);
+    m_Browse->setEnabled(tagShown);
+    m_New->setEnabled(tagShown);
+    m_ParameterEdit->setEnabled(tagShown && m_Action >= 1 && m_Action <= 3);
     m_ActionRadios[0]->setText(m_WorkingTag.linkId != 0 ? QStringLiteral("Open Linked Document")
                                                         : QStringLiteral("No Action"));
     m_Tip->setVisible(m_Action == 2);
@@ -371,6 +385,7 @@ void CKeywordsDlg::SelectInDocument(int index)
 {
     m_SelectedIndex = index;
     m_DocumentTags->m_nSelected = index;
+    UpdateActionControls();
 }
 
 void CKeywordsDlg::Repaint()

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include "controls/TitleControls.h"
 #include "items/TraitsItemList.h"
 
 class QLabel;
@@ -98,6 +99,8 @@ private:
     void ShowNameNotice(const QString& text);
     void FillProjectTags();
     void Repaint();
+    // Shows m_Parameter in its field.
+    void ShowParameter();
 
     tw::CTraitsRLWnd* m_TagRow = nullptr;
     TraitsItemList m_Colors;
@@ -113,7 +116,8 @@ private:
     tw::CHeadStatic* m_TriggerHeader;
     QRadioButton* m_ActionRadios[5];
     QRadioButton* m_TriggerRadios[2];
-    QLineEdit* m_ParameterEdit;
+    // The parameter an action puts in shows as given text (IsGivenTagParameter).
+    tw::CTitleEdit* m_ParameterEdit;
     QPushButton* m_New;
     QPushButton* m_Browse;
     QLabel* m_Tip;

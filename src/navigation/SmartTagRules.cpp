@@ -49,6 +49,13 @@ bool IsGivenTagName(const TraitsItem& tag)
     return tag.linkId == 0 && tag.text == QLatin1String(kNewTagName);
 }
 
+bool IsGivenTagParameter(int action, const QString& parameter, const QString& tagName)
+{
+    if (parameter.isEmpty())
+        return false;
+    return (action == 2 && parameter == WebSearchTemplate()) || (action == 1 && parameter == tagName);
+}
+
 QString StoredTagParameter(QString parameter)
 {
     parameter.replace(u',', u' ');

@@ -54,6 +54,9 @@ inline constexpr char kNewTagName[] = "New Tag";
 // field shows the name as the program's text, which the writer's first text
 // replaces whole.
 bool IsGivenTagName(const TraitsItem& tag);
+// The parameter an action puts in for a tag (the web search address, the
+// tag's own name for the text at the cursor): shown as the program's text.
+bool IsGivenTagParameter(int action, const QString& parameter, const QString& tagName);
 inline constexpr uint32_t kTypedSearchTagColor = 0xC8DCDC;
 inline constexpr char kTimeColorsFile[] = "timecolors.clr";
 inline constexpr char kLinkedColorNotice[] = "Set by the linked item's Color Tag";

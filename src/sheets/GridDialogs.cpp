@@ -13,6 +13,7 @@
 
 #include "controls/ColorControls.h"
 #include "controls/SmallControls.h"
+#include "controls/TitleControls.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "itemviews/TraitsWnd.h"
@@ -69,12 +70,13 @@ CGridSettingsDlg::CGridSettingsDlg(int zoom, const GridSearchSettings& search, Q
 
     auto* web = new QGroupBox(QStringLiteral("Web search - in right click menu (Global setting for ALL projects)"), this);
     auto* grid = new QGridLayout(web);
-    m_url = new QLineEdit(search.url, web);
+    m_url = tw::NewValueEdit(web);
     m_url->setObjectName(QStringLiteral("url"));
-    m_suffix = new QLineEdit(search.suffix, web);
+    m_suffix = tw::NewValueEdit(web);
     m_suffix->setObjectName(QStringLiteral("suffix"));
-    m_replace = new QLineEdit(search.replaceSpace, web);
+    m_replace = tw::NewValueEdit(web);
     m_replace->setObjectName(QStringLiteral("replaceSpace"));
+    ShowSearch(search);
     m_preview = new QLineEdit(web);
     m_preview->setObjectName(QStringLiteral("preview"));
     tw::showReadOnly(m_preview);
@@ -132,12 +134,25 @@ void CGridSettingsDlg::UpdatePreview()
     m_preview->setText(QStringLiteral("Search word").replace(u' ', m_replace->text()));
 }
 
+void CGridSettingsDlg::ShowSearch(const GridSearchSettings& search)
+{
+    const auto fromPreset = [](QString GridSearchSettings::*field, const QString& value) {
+        for (int i = 0; i < 4; ++i)
+            if (Preset(i).*field == value)
+                return true;
+        return false;
+    };
+    m_url->ShowValue(search.url, fromPreset(&GridSearchSettings::url, search.url));
+    m_suffix->ShowValue(search.suffix, fromPreset(&GridSearchSettings::suffix, search.suffix));
+    m_replace->ShowValue(search.replaceSpace, fromPreset(&GridSearchSettings::replaceSpace, search.replaceSpace));
+}
+
 void CGridSettingsDlg::ApplyPreset(int index)
 {
     const GridSearchSettings s = Preset(index);
-    m_url->setText(s.url);
-    m_suffix->setText(s.suffix);
-    m_replace->setText(s.replaceSpace);
+    m_url->ShowGivenText(s.url);
+    m_suffix->ShowGivenText(s.suffix);
+    m_replace->ShowGivenText(s.replaceSpace);
     UpdatePreview();
 }
 

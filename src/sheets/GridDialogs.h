@@ -14,7 +14,7 @@
 class QCheckBox;
 class QLineEdit;
 class QSlider;
-namespace tw { class CColorWell; class CTraitsWnd; }
+namespace tw { class CColorWell; class CTitleEdit; class CTraitsWnd; }
 
 // The web search part is the program's setting: its OK runs the store the
 // opener gives it (SetStore); the cell size is the sheet's own.
@@ -37,10 +37,13 @@ protected:
 
 private:
     void UpdatePreview();
+    // Shows the search settings, a preset's values as given text.
+    void ShowSearch(const GridSearchSettings& search);
     QSlider* m_zoom;
-    QLineEdit* m_url;
-    QLineEdit* m_suffix;
-    QLineEdit* m_replace;
+    // A value one of the presets puts there gives way whole to the writer's first text.
+    tw::CTitleEdit* m_url;
+    tw::CTitleEdit* m_suffix;
+    tw::CTitleEdit* m_replace;
     QLineEdit* m_preview;
     tw::DialogFields m_Shown;   // the settings as the dialog opened on them
 };

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/Statics.h"
+#include "controls/TitleControls.h"
 #include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
@@ -54,7 +55,8 @@ CFetchSettingsDlg::CFetchSettingsDlg(const FetchSettings& s, QWidget* parent)
     m_Strict = box(this, "Use Strict Rules", 1141, s.strictRules);
     m_Antonyms = box(this, "Get Antonyms", 1091, s.antonyms);
     m_SkipCapitalised = box(this, "Skip words with Capitals", 1157, s.skipCapitalised);
-    m_MaxWords = new QLineEdit(QString::number(s.maxWordsPerClass), this);
+    m_MaxWords = tw::NewValueEdit(this);
+    m_MaxWords->ShowValue(QString::number(s.maxWordsPerClass), s.maxWordsPerClass == FetchSettings{}.maxWordsPerClass);
     m_MaxWords->setObjectName(QStringLiteral("edit1012"));
     m_MaxWords->setMaximumWidth(60);
     m_Pause = new QLineEdit(QString::number(s.pauseMs), this);

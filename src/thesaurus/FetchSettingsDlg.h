@@ -13,6 +13,9 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+namespace tw {
+class CTitleEdit;
+}
 
 class CFetchSettingsDlg : public tw::SettingsDialog {
     Q_OBJECT
@@ -40,7 +43,8 @@ private:
     QCheckBox* m_Strict;
     QCheckBox* m_Antonyms;
     QCheckBox* m_SkipCapitalised;
-    QLineEdit* m_MaxWords;
+    // The program's number of words gives way whole to the writer's first digits.
+    tw::CTitleEdit* m_MaxWords;
     QLineEdit* m_Pause;
     QPushButton* m_EmptyNoSearch = nullptr;
     tw::DialogFields m_Shown;   // the options as the dialog opened on them

@@ -22,6 +22,7 @@
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "thesaurus/DeepDive.h"
@@ -136,11 +137,15 @@ CSynthThesaurusDlg::CSynthThesaurusDlg(QWidget* parent) : QDialog(parent)
     m_StatusEdit->setReadOnly(true);
     m_StatusEdit->setObjectName(QStringLiteral("status1001"));
     label(QStringLiteral("First Entry"), 41, 224, 34, 8);
-    m_FirstEntryEdit = edit(85, 221, 161, 14);
+    m_FirstEntryEdit = tw::NewValueEdit(this);
+    place(m_FirstEntryEdit, 85, 221, 161, 14);
     m_FirstEntryEdit->setObjectName(QStringLiteral("firstEntry1012"));
     label(QStringLiteral("Description"), 39, 244, 36, 8);
-    m_DescriptionEdit = edit(85, 241, 161, 14);
+    m_DescriptionEdit = tw::NewValueEdit(this);
+    place(m_DescriptionEdit, 85, 241, 161, 14);
     m_DescriptionEdit->setObjectName(QStringLiteral("description1010"));
+    for (QLineEdit* typed : {m_FirstEntryEdit, m_DescriptionEdit})
+        connect(typed, &QLineEdit::textEdited, this, [this] { m_FieldsTyped = true; });
     m_SaveUnknown = new QCheckBox(QStringLiteral("Save Unknown words to txt file"), this);
     place(m_SaveUnknown, 83, 262, 126, 12);
     m_OpenButton = button(QStringLiteral("Open"), 209, 262, 35, 14);
@@ -199,8 +204,10 @@ void CSynthThesaurusDlg::UpdateData(bool save)
 {
     ThesaurusSynthesis& s = m_Synth;
     if (save) {
-        s.m_Description = m_DescriptionEdit->text();
-        s.m_FirstEntry = m_FirstEntryEdit->text();
+        m_DescriptionRead = m_DescriptionEdit->text();
+        m_FirstEntryRead = m_FirstEntryEdit->text();
+        s.m_Description = m_DescriptionRead;
+        s.m_FirstEntry = m_FirstEntryRead;
         m_SearchRead = m_SearchEdit->text();
         s.m_SearchText = m_SearchRead;
         s.m_SortMode = std::max(0, m_SortCombo->currentIndex());
@@ -209,8 +216,8 @@ void CSynthThesaurusDlg::UpdateData(bool save)
         s.m_SaveUnknownWords = m_SaveUnknown->isChecked();
     } else {
         m_StatusEdit->setText(s.m_Status);
-        m_DescriptionEdit->setText(s.m_Description);
-        m_FirstEntryEdit->setText(s.m_FirstEntry);
+        m_DescriptionEdit->ShowCommandText(s.m_Description, m_DescriptionRead);
+        m_FirstEntryEdit->ShowCommandText(s.m_FirstEntry, m_FirstEntryRead);
         m_SearchEdit->ShowCommandText(s.m_SearchText, m_SearchRead);
         m_SortCombo->setCurrentIndex(s.m_SortMode);
         m_ModeCombo->setCurrentIndex(s.m_DictionaryMode);
@@ -408,7 +415,7 @@ void CSynthThesaurusDlg::OnImportCsv()
 
 // ---- saving ---------------------------------------------------------------------
 
-void CSynthThesaurusDlg::OnSave()
+bool CSynthThesaurusDlg::OnSave()
 {
     UpdateData(true);
     if (m_Synth.m_Dictionary.GetEntryCount() == 0) {
@@ -416,7 +423,7 @@ void CSynthThesaurusDlg::OnSave()
                            QStringLiteral("The dictionary is still empty. You need to Load TXT book then press Start, "
                                           "or Import CSV file."),
                            QString(), tw::ui::MB_OK);
-        return;
+        return false;
     }
     const QString folder =
         CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries")).CreateUserFolder();
@@ -425,7 +432,7 @@ void CSynthThesaurusDlg::OnSave()
         QStringLiteral("Tamblewick/Korrin Dictionary File (*.dic);;Tamblewick/Korrin Partial Dictionary File (*.dcc)"),
         QStringLiteral("dic"));
     if (path.isEmpty())
-        return;
+        return false;
     QString error;
     bool saved = false;
     {
@@ -433,10 +440,14 @@ void CSynthThesaurusDlg::OnSave()
         saved = m_Synth.Save(path, &error);
     }
     m_OpenButton->setEnabled(!m_Running && !m_Synth.m_UnknownWordsPath.isEmpty());
-    if (!saved)
+    if (!saved) {
         tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
-    else if (const QString name = QFileInfo(path).fileName(); !m_SavedFiles.contains(name, Qt::CaseInsensitive))
+        return false;
+    }
+    m_FieldsTyped = false;
+    if (const QString name = QFileInfo(path).fileName(); !m_SavedFiles.contains(name, Qt::CaseInsensitive))
         m_SavedFiles << name;
+    return true;
 }
 
 void CSynthThesaurusDlg::OnOpenUnknownWords()
@@ -491,6 +502,24 @@ bool CSynthThesaurusDlg::MayDiscardResult(const QString& question)
         == tw::ui::IDYES;
 }
 
+bool CSynthThesaurusDlg::MayDropTypedFields()
+{
+    // An unsaved thesaurus was asked about already: the fields go with it.
+    if (m_Synth.m_Unsaved)
+        return true;
+    UpdateData(true);
+    const bool storable = m_Synth.m_Dictionary.GetEntryCount() > 0;
+    const tw::ui::TypedTextQuestion question =
+        storable ? tw::ui::TypedTextQuestion{QStringLiteral("You changed the first entry or the description of the "
+                                                            "thesaurus since it was saved.\r\n\r\nSave it again?"),
+                                             QStringLiteral("Save"), QStringLiteral("Discard the changes")}
+                 : tw::ui::TypedTextQuestion{QStringLiteral("You typed a first entry or a description, and no "
+                                                            "thesaurus has been built to keep them.\r\n\r\n"
+                                                            "Let them go?"),
+                                             QString(), QStringLiteral("Let them go")};
+    return tw::ui::mayDropTypedText(this, m_FieldsTyped, question, [this, storable] { return storable && OnSave(); });
+}
+
 void CSynthThesaurusDlg::JobEnded()
 {
     if (!m_CloseAfterJob || m_Running)
@@ -512,7 +541,7 @@ bool CSynthThesaurusDlg::OnCloseDialog()
             m_JobWindow->Abandon();
         return false;
     }
-    if (!MayDiscardResult(QStringLiteral("Close the dialog and discard it?")))
+    if (!MayDiscardResult(QStringLiteral("Close the dialog and discard it?")) || !MayDropTypedFields())
         return false;
     m_Closing = true;
     m_Synth.m_Status = QStringLiteral("Cleaning up! -- wait --");

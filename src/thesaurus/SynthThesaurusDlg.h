@@ -38,7 +38,8 @@ public:
     void OnStop();
     void OnDeepCleanUp();
     void OnImportCsv();
-    void OnSave();
+    // Saves the thesaurus built; false when it was not (said, or the chooser cancelled).
+    bool OnSave();
     void OnOpenUnknownWords();
     void OnSearch();
     void OnDictionaryModeChange();
@@ -68,8 +69,10 @@ public:
     tw::CHelpStatic* m_Help;
     QProgressBar* m_Progress;
     QLineEdit* m_StatusEdit;
-    QLineEdit* m_FirstEntryEdit;
-    QLineEdit* m_DescriptionEdit;
+    // The thesaurus's first entry and description: what a job puts there is
+    // the program's given text, which the writer's first text replaces whole.
+    tw::CTitleEdit* m_FirstEntryEdit;
+    tw::CTitleEdit* m_DescriptionEdit;
     QCheckBox* m_SaveUnknown;
     QPushButton* m_OpenButton;
     // A word the dialog puts in the search box (the first entry, a word
@@ -77,6 +80,7 @@ public:
     // replaces it whole.
     tw::CTitleEdit* m_SearchEdit;
     QString m_SearchRead;   // the box's text as last read
+    QString m_FirstEntryRead, m_DescriptionRead;
     QPushButton* m_SearchButton;
     tw::CFroceDirectedGraph* m_Graph;
     QPushButton* m_DeepCleanButton;
@@ -93,6 +97,9 @@ private:
     void LoadText(bool inject);
     // True when nothing unsaved would be lost, or the user agreed to lose it.
     bool MayDiscardResult(const QString& question);
+    // True when no first entry or description typed since the last save
+    // would be lost, or the writer saved them or let them go.
+    bool MayDropTypedFields();
     void ShowStatus(const QString& text);
     void OnGraphClick(int node);
     // Called as a job ends: takes up a close asked for while it ran.
@@ -102,6 +109,7 @@ private:
     bool m_Running = false;
     bool m_Closing = false;
     bool m_CloseAfterJob = false;
+    bool m_FieldsTyped = false;   // the first entry or description typed since the last save
     // The progress window of the job that runs (a close stops its job through it).
     CFetchProgressDlg* m_JobWindow = nullptr;
 };

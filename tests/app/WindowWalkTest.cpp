@@ -3,10 +3,11 @@
 // list: every entry of the menu bar (with the active document's own menus),
 // every button, tool button and tool button menu of the active document's
 // window and of the panes, every entry of their context menus and every box of
-// their item clouds and tag rows; inside each window that opens, its own
-// buttons, check and radio buttons and cloud boxes again (one level deep, and
-// the windows these open). For every window reached and every field in it
-// that the writer can type in:
+// their item clouds and tag rows (those that work only on something picked
+// once more with it picked); inside each window that opens, its own buttons,
+// check and radio buttons, cloud boxes, small button strips and banners that
+// answer a click again (one level deep, and the windows these open). For every window reached and
+// every field in it that the writer can type in:
 //   (a) a field that opens holding text the writer did not type gives way
 //       whole to the first text: typed as the window gives the focus, typed
 //       after a click in its middle, pasted after a click in its middle;
@@ -60,10 +61,19 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
+#include "controls/SmallControls.h"
+#include "controls/TitleControls.h"
+#include "dictionary_editor/WorkerWait.h"
+#include "documents/PlannerData.h"
+#include "documents/PlannerWnd.h"
+#include "documents/TimelineView.h"
 #include "editor/CQuorvelWriterView.h"
 #include "itemviews/ItemCanvas.h"
 #include "platform/CurlLoader.h"
 #include "project/ProjectModel.h"
+#include "sheets/GridData.h"
+#include "sheets/GridView.h"
+#include "sheets/GridWnd.h"
 #include "sheets/SheetKindView.h"
 
 namespace {
@@ -86,6 +96,18 @@ const LeftOut kLeftOut[] = {
     {"menu: File > Exit", "ends the program; its questions before work goes are walked by the close paths test"},
 };
 
+// Commands that open their window only on something the writer picked (an
+// item, cells): walked once more for their kind with it picked.
+struct NeedsPicked {
+    int kind;
+    const char* command;   // how the command's label ends
+    const char* picked;
+};
+const NeedsPicked kNeedsPicked[] = {
+    {15, "Replace...", "cells of the wordsheet selected"},
+    {8, "Smart Link", "an item of the timeline selected"},
+};
+
 // Faults of windows that another branch mends: the walk finds them, and they
 // are expected here until that branch is merged. Each entry is text of the
 // fault's line; an entry the walk no longer finds fails the walk, so that the
@@ -100,50 +122,10 @@ const char* const kUndoStepsMendedElsewhere[] = {
 // names an entry it no longer finds, to be taken off with its mend (a few
 // depend on what the walk typed before, so a missing one does not fail it).
 const char* const kFoundByTheWalkNotYetMended[] = {
-    "CExportDlg \"Text Export\", field EmptyLinesBefore]: (a)",
-    "CExportDlg \"Text Export\", field EmptyLinesAfter]: (a)",
-    "CExportDlg \"Text Export\", field IndentFirstLine]: (a)",
-    "CExportDlg \"Text Export\", field IndentTitle]: (a)",
-    "CExportDlg \"Text Export\", field BreakColumn]: (a)",
-    "CExportDlg \"Text Export\", field PageBreakTag]: (a)",
-    "CExportDlg \"Text Export\", field ChapterNumberOpen]: (a)",
-    "CExportDlg \"Text Export\", field ChapterNumberClose]: (a)",
-    "CExportDlg \"Text Export\", field ChapterTitleOpen]: (a)",
-    "CExportDlg \"Text Export\", field ChapterTitleClose]: (a)",
-    "CGlobalDg \"Global Settings\", field edit1001]: (a)",
-    "CFindTagSelectDlg \"Select Tag\", field TagText]: (a)",
-    "CReadingLevelDlg \"Reading Level Threshold\", field edit1001]: (a)",
-    "CReadingLevelDlg \"Reading Level Threshold\", field edit1002]: (a)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1008]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1009]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1010]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1013]: (b)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1001]: (b)",
-    "CSynthThesaurusDlg \"Synthetize Thematic Thesaurus\", field firstEntry1012]: (b)",
-    "CSynthThesaurusDlg \"Synthetize Thematic Thesaurus\", field description1010]: (b)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1012]: (a)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1010]: (a)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1013]: (a)",
-    "CSelectAssistantDlg \"Manage Assistants\", field edit1011]: (a)",
-    "tw::CAiGlobalTemplateDlg \"AI Assistant Editor\", field name]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Assistant (Global)\", field contextLength]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Assistant (Global)\", field temperature]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Assistant (Global)\", field topP]: (a)",
-    "CKeywordsDlg \"Smart Tags\", field TagParameter]: (b)",
-    "CKeywordsDlg \"Smart Tags\", field TagParameter]: (a)",
-    "CSpellExceptions \"Spelling Exceptions\", field Word]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Chat\", field contextLength]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Chat\", field temperature]: (a)",
-    "tw::CAiCtxDlg \"Context and Interference - AI Chat\", field topP]: (a)",
     "menu: AI Chat > Start: changed the document",
     "menu: AI Chat > Continue: changed the document",
     "menu: AI Chat > Repeat: changed the document",
-    "CImagePropsDlg \"Object Properties\", field textSize]: (a)",
-    "CImagePropsDlg \"Object Properties\", field label]: (a)",
     "menu: Wordsheet > Import CSV...: changed the document in more than one undo step (one Undo does not bring it back)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1008]: (a)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1010]: (a)",
-    "CThesaurusDlg \"Dictionary Editor\", field ctl1013]: (a)",
     "document: context menu of qt_scrollarea_viewport > Paste: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: archetypeCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: traitsCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
@@ -152,15 +134,6 @@ const char* const kFoundByTheWalkNotYetMended[] = {
     "document: moodCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: feelsCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
     "document: context menu of grid > Paste Text: changed the document in more than one undo step (one Undo does not bring it back)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field length]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field unitName]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field startDay]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field startMonth]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field startYear]: (a)",
-    "CTimelineSetupDlg \"Setup Planner Range\", field days]: (a)",
-    "CGridSettingsDlg \"Wordsheet Settings\", field url]: (a)",
-    "CGridSettingsDlg \"Wordsheet Settings\", field replaceSpace]: (a)",
-    "CGridSettingsDlg \"Wordsheet Settings\", field suffix]: (a)",
 };
 
 // ---------------------------------------------------------------------------
@@ -383,9 +356,14 @@ struct Step {
 struct Field {
     Locator where;
     QString name;
+    QString told;   // its name as told to the writer (a screen reader's)
     QString text;   // as the window opened with it
     bool validated = false;
 };
+
+// What the walk types in a field that takes numbers only (in place of its
+// marker text).
+constexpr char kTypedNumber[] = "4271";
 
 enum class Probe { Survey, GiveWay, CloseWay, Accept };
 enum class Way { Keys, ClickThenKeys, ClickThenPaste, Escape, Cancel, CloseBox };
@@ -574,8 +552,34 @@ protected:
         if (CChildFrame* c = frame->FindOpenDocument(documents[kind]))
             frame->TabHost()->Activate(c);
         Idle();
+        if (picking)
+            Pick();
         return View() != nullptr;
     }
+
+    // Picks what the commands of kNeedsPicked work on: the wordsheet's first
+    // cells, the timeline's first item (one made when it has none).
+    void Pick()
+    {
+        if (auto* sheet = dynamic_cast<CGridView*>(View())) {
+            if (CGridWnd* grid = sheet->Grid()) {
+                CGridData& data = grid->Model();
+                data.m_rcSelection = {1, 1, 3, 3};
+                data.m_bSelection = 1;
+                grid->update();
+            }
+        } else if (auto* timeline = dynamic_cast<CTimelineView*>(View())) {
+            if (CCalendarPlaner* planner = timeline->PlannerWnd()) {
+                if (planner->Data().GetCount() == 0)
+                    planner->Data().AddItem(0xC8DCDC, 1, 3, 0, 0);
+                planner->Canvas().m_nSelected = 0;
+                emit planner->changed();   // the view enables what works on the selected item
+                planner->update();
+            }
+        }
+        Idle();
+    }
+    bool picking = false;
 
     void CloseStrayWindows()
     {
@@ -705,6 +709,10 @@ protected:
             return false;
         switch (s.kind) {
         case Step::Click: {
+            if (auto* banner = qobject_cast<tw::CTitleWnd*>(w)) {
+                QTest::mouseClick(banner, Qt::LeftButton, {}, banner->rect().center());
+                break;
+            }
             auto* b = qobject_cast<QAbstractButton*>(w);
             if (!b)
                 return false;
@@ -730,6 +738,13 @@ protected:
             break;
         }
         case Step::Box: {
+            if (auto* strip = qobject_cast<tw::CMiniButtons*>(w)) {
+                if (s.box < 0 || size_t(s.box) >= strip->m_commandIds.size() || !strip->m_bShown)
+                    return false;
+                const tw::WRect r = strip->cell(s.box);
+                QTest::mouseClick(w, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+                break;
+            }
             auto* canvas = dynamic_cast<tw::ItemCanvas*>(w);
             if (!canvas)
                 return false;
@@ -875,6 +890,19 @@ protected:
                 steps << Step{Step::Click, labelOf(b), {}, rootName, where};
                 continue;
             }
+            if (auto* strip = qobject_cast<tw::CMiniButtons*>(w); strip && strip->m_bShown && strip->m_bEnabled) {
+                // A strip of small buttons: each that is not a separator.
+                for (size_t i = 0; i < strip->m_commandIds.size(); ++i)
+                    if (strip->m_kinds[i] != 2 && strip->m_states[i] < 10)
+                        steps << Step{Step::Box, labelOf(w) + " button \"" + strip->m_tips[i] + "\"", {}, rootName, where,
+                                      int(i), strip->m_tips[i]};
+                continue;
+            }
+            if (auto* banner = qobject_cast<tw::CTitleWnd*>(w); banner && banner->notificationCode != 0) {
+                // A banner that answers a click (it opens the window that edits it).
+                steps << Step{Step::Click, labelOf(w), {}, rootName, where};
+                continue;
+            }
             if (auto* canvas = dynamic_cast<tw::ItemCanvas*>(w)) {
                 w->repaint();
                 const QStringList texts = BoxTextsOf(canvas);
@@ -937,7 +965,7 @@ protected:
                 if (auto* owner = qobject_cast<QComboBox*>(w->parentWidget()))
                     name = "combo " + owner->objectName();
             }
-            fields << Field{locatorOf(window, w), name, fieldText(w),
+            fields << Field{locatorOf(window, w), name, w->accessibleName(), fieldText(w),
                             line && (line->validator() || !line->inputMask().isEmpty())};
         }
         return fields;
@@ -950,6 +978,7 @@ protected:
         plan = &p;
         outcome = Outcome{};
         depth = 0;
+        stepsRun = 1;
         questions.clear();
         if (!RunStep(p.steps[0], nullptr))
             outcome.note = p.steps[0].kind == Step::ContextAction
@@ -985,12 +1014,24 @@ protected:
             CloseWindow(w);
             return;
         }
-        const int d = ++depth;
+        // The wait for the language data a command may show while the worker
+        // still loads is no step's window: it goes by itself once the load is
+        // done, and the step's own window comes after it.
+        if (w->windowTitle() == dicted::EditorOpeningWaitTexts().caption) {
+            ++opened["the wait for the language data (passed over)"];
+            return;
+        }
+        // The step that comes in this window: the next one not run yet. A
+        // window that closes at its step and opens another in its place
+        // (Create in a chooser) hands the next step to that one.
+        ++depth;
+        const int d = stepsRun;
         outcome.windows << nameOf(w);
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QCoreApplication::processEvents();
         if (d < plan->steps.size()) {
+            ++stepsRun;
             if (!RunStep(plan->steps[d], w))
                 outcome.note = "the window's control \"" + plan->steps[d].label + "\" was not there";
             for (int i = 0; i < 3; ++i)
@@ -1010,7 +1051,7 @@ protected:
 
     static QString Typed(const Field& f, const QString& marker)
     {
-        return f.validated ? QStringLiteral("4271") : marker;
+        return f.validated ? QString::fromLatin1(kTypedNumber) : marker;
     }
 
     void ProbeWindow(QWidget* w)
@@ -1224,7 +1265,8 @@ protected:
 
     const Plan* plan = nullptr;
     Outcome outcome;
-    int depth = 0;
+    int depth = 0;      // windows open inside each other
+    int stepsRun = 0;   // steps of the plan run so far
     QStringList questions;
     QStringList menuPath;
     bool menuFound = false;
@@ -1298,7 +1340,8 @@ void WindowWalkTest::Walk(int kind, const QList<Step>& path, int level)
             continue;
         ++fieldsReached;
         const QString where = label + " [" + window + ", field " + f.name + "]";
-        bool writers = f.text.contains("Zq");
+        // What the walk typed or pasted before is the writer's text too.
+        bool writers = f.text.contains("Zq") || f.text.contains(QLatin1String(kTypedNumber));
         for (const QString& w : writersWords)
             writers = writers || w.contains(f.text.trimmed(), Qt::CaseInsensitive);
         if (!f.text.trimmed().isEmpty() && !writers) {
@@ -1316,7 +1359,7 @@ void WindowWalkTest::Walk(int kind, const QList<Step>& path, int level)
             }
         }
         for (Way way : {Way::Escape, Way::Cancel, Way::CloseBox}) {
-            if (findsOnly(f.name) || findsOnly(window))
+            if (findsOnly(f.name) || findsOnly(f.told) || findsOnly(window))
                 break;
             Restore(kind);
             Plan p;
@@ -1425,6 +1468,29 @@ TEST_F(WindowWalkTest, EveryWindowGivesWayAsksBeforeTypedTextGoesAndUndoesInOneS
             }
             Walk(k.kind, {s}, 0);
         }
+        for (const NeedsPicked& n : kNeedsPicked) {
+            if (n.kind != k.kind)
+                continue;
+            // The commands again, as they are offered with it picked.
+            picking = true;
+            if (!Restore(k.kind))
+                continue;
+            std::set<const QAction*> none;
+            QList<Step> offered = commands;
+            offered << StepsIn(Child(), "document", none);
+            picking = false;
+            bool found = false;
+            std::set<QString> walked;
+            for (const Step& s : offered)
+                if (pathLabel({s}).endsWith(QLatin1String(n.command)) && walked.insert(pathLabel({s})).second) {
+                    found = true;
+                    SCOPED_TRACE(n.picked);
+                    picking = true;
+                    Walk(k.kind, {s}, 0);
+                    picking = false;
+                }
+            EXPECT_TRUE(found) << k.name << ": no command ends with " << n.command;
+        }
     }
 
     // The faults expected until their mends come in.
@@ -1462,6 +1528,9 @@ TEST_F(WindowWalkTest, EveryWindowGivesWayAsksBeforeTypedTextGoesAndUndoesInOneS
     if (!gone.empty())
         report += "Not found this time (take them off kFoundByTheWalkNotYetMended once mended):\n" + gone;
     report += "Faults expected until mended: " + std::to_string(faults.size() - unexpected.size()) + "\n";
+    for (const QString& f : faults)
+        if (!unexpected.contains(f))
+            report += "  " + f.toStdString() + "\n";
     std::cout << report;
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.size() << " faults:\n" << unexpected.join('\n').toStdString();
 }

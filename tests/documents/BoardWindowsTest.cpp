@@ -576,6 +576,46 @@ TEST_F(BoardWindowsTest, EveryFieldOfTheBoardDialogsIsAskedAboutBeforeItIsDroppe
     }
 }
 
+// The size the program gives (a new item's or string's 100) goes whole at the
+// writer's first digits, typed or pasted; a size the writer set stays theirs.
+TEST_F(BoardWindowsTest, TheProgramsSizeGivesWayToTheWritersFirstDigits)
+{
+    const struct {
+        bool rope;
+        int size;
+        bool paste;
+        const char* result;
+    } cases[] = {
+        {false, 100, false, "150"}, {false, 100, true, "150"}, {false, 120, false, "12050"},
+        {true, 100, false, "150"},  {true, 100, true, "150"},  {true, 120, false, "12050"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rope ? "string" : "item") << " size " << c.size
+                                        << (c.paste ? ", pasted" : ", typed"));
+        std::unique_ptr<QDialog> dlg;
+        if (c.rope) {
+            dlg = std::make_unique<CImageRopeDlg>(0xFFFFFF, c.size);
+        } else {
+            BoardItemProperties props;
+            props.label = QStringLiteral("Mill");
+            props.textSize = c.size;
+            dlg = std::make_unique<CImagePropsDlg>(props);
+        }
+        dlg->show();
+        auto* edit = dlg->findChild<QLineEdit*>(QString::fromLatin1(c.rope ? "ropeSize" : "textSize"));
+        ASSERT_TRUE(edit);
+        edit->setFocus(Qt::TabFocusReason);
+        edit->setCursorPosition(int(edit->text().size()));
+        if (c.paste) {
+            QApplication::clipboard()->setText(QStringLiteral("150"));
+            QTest::keySequence(edit, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(edit, c.size == 100 ? QStringLiteral("150") : QStringLiteral("50"));
+        }
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.result));
+    }
+}
+
 // "Add Image" and "Insert Thumbnail" read the chosen file off the window
 // thread: while the read is held (a pipe whose picture comes later) the
 // window thread goes on answering (its timer fires, and hands the picture

@@ -123,11 +123,12 @@ TEST_F(TagSearch, ClickingAResultOpensItAndTheWindowStays)
 TEST_F(TagSearch, ThePickerAddsTypedAndPickedTags)
 {
     Open();
-    // Picked from the cloud: keeps its colour. Picked and then edited: typed.
-    // Typed: the typed colour. Cancelled or empty: nothing.
+    // Picked from the cloud: keeps its colour. Picked and then typed over:
+    // the typed text takes the picked name's place whole, in the typed
+    // colour. Typed: the typed colour. Cancelled or empty: nothing.
     const struct { int kind; const char* pick; const char* typed; int answer; const char* text; uint32_t color; } cases[] = {
         {6, "Anna", "", tw::ui::IDOK, "Anna", 0xD7C2A5},
-        {6, "Anna", "s", tw::ui::IDOK, "Annas", 0xC8DCDC},
+        {6, "Anna", "Rose", tw::ui::IDOK, "Rose", 0xC8DCDC},
         {0, nullptr, "Fog", tw::ui::IDOK, "Fog", 0xC8DCDC},
         {0, nullptr, "Rain", tw::ui::IDCANCEL, nullptr, 0},
         {0, nullptr, "", tw::ui::IDOK, nullptr, 0},
