@@ -464,7 +464,7 @@ void CAiView::EndStreamingForClose()
         m_Client->abort = true;
     EndRequest();
     DropEmptyAnswer();
-    m_Transcript.EndCompoundInsert();
+    CloseRequestStep();
 }
 
 bool CAiView::SaveBeforeClose()

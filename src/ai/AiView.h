@@ -284,6 +284,18 @@ private:
     void ReadEmbedding(const QString& path);
     // The embedding tag's label from the embedding's first Comment line.
     void SetEmbeddingLabel();
+    // A command that sends (Start, Continue, Repeat) makes one undo step of
+    // all it changes: the exchange it takes out to ask again, the message it
+    // moves out of the input box, what it writes into the transcript and the
+    // answer or the notice that comes back. The step opens before the first
+    // change (Whole: the transcript is rebuilt first; Appended: the
+    // transcript only grows at its end) and closes when the request ends, or
+    // at once when nothing was sent; the transcript's part and the input's
+    // are one step (Undo of either takes back both).
+    enum class RequestStep { None, Appended, Whole };
+    void OpenRequestStep(RequestStep kind);
+    void CloseRequestStep();
+    RequestStep m_RequestStep = RequestStep::None;
     // One undo step begins, and the transcript's blocks go (RemoveBlocks).
     void BeginRebuild();
     // Removes every tag and the text after it; the text before the first tag stays.

@@ -2,6 +2,7 @@
 // exchange, start over, reverse or swap the roles, role-play names, context
 // settings, the embedding, the attached documents and the global system block.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "ai/AiCtxDlg.h"
@@ -106,10 +107,8 @@ void CAiView::OnContinue()
                                                 : QStringLiteral("[narrator] Continue writing..."),
                      false))
         return;
-    // What was typed and not sent goes with one undo step of the input.
-    m_Input.BeginCompound();
+    // What was typed and not sent goes with the request's one step.
     m_Input.Clear();
-    m_Input.EndCompound();
     update();
 }
 
@@ -127,14 +126,23 @@ void CAiView::OnRemoveLast()
     if (last == blocks.size())
         return;
     // The exchange goes and its question replaces the draft in the input as
-    // one step: one Undo brings back both.
-    const TextRenderer::JointStep step;
-    BeginRebuild();
+    // one step: one Undo brings back both. Inside the step of a command that
+    // asks it again, it is part of that one.
+    const bool ownStep = m_RequestStep != RequestStep::Whole;
+    std::optional<TextRenderer::JointStep> step;
+    if (ownStep) {
+        step.emplace();
+        BeginRebuild();
+    } else {
+        m_Transcript.m_bSuspendHighlight = true;
+        RemoveBlocks();
+    }
     const QString removed = last < blocks.size() ? TrimLineBreaks(blocks[last].text) : QString();
     for (size_t i = 0; i < last; ++i)
         if (rebuildable(blocks[i].tag))
             AppendBlock(blocks[i].tag, blocks[i].text);
-    m_Transcript.EndCompound();
+    if (ownStep)
+        m_Transcript.EndCompound();
     if (!removed.isEmpty())
         m_Input.ReplaceText(removed);
     FinishRebuild();
@@ -142,9 +150,16 @@ void CAiView::OnRemoveLast()
 
 void CAiView::OnRepeat()
 {
+    // The exchange taken out, its question asked again and the answer are one
+    // undo step (the removal alone when nothing is sent).
+    const bool opened = !m_Busy && m_RequestStep == RequestStep::None;
+    if (opened)
+        OpenRequestStep(RequestStep::Whole);
     OnRemoveLast();
     if (!m_Input.GetPlainText().isEmpty())
         OnStart();
+    if (opened && !m_Busy)
+        CloseRequestStep();
 }
 
 void CAiView::OnClear()

@@ -1,7 +1,8 @@
 // The chat view's request side: "Start" and "Continue" put the transcript,
 // the attached documents, the embedding and the global system block together
 // into one request cut to the context length; the answer streams into the
-// transcript piece by piece and becomes one undo step; "Stop" ends it.
+// transcript piece by piece; the question, the answer and what the command
+// took out of the input box are one undo step; "Stop" ends it.
 #include <algorithm>
 #include <utility>
 
@@ -49,6 +50,31 @@ bool CAiView::MayUseServer()
     return ConfirmKeyTravelOnce(this, m_Doc.m_ApiUrl, m_Doc.m_ApiKey, m_KeyInClearAccepted);
 }
 
+void CAiView::OpenRequestStep(RequestStep kind)
+{
+    if (m_RequestStep != RequestStep::None || kind == RequestStep::None)
+        return;
+    m_RequestStep = kind;
+    m_Input.BeginCompound();
+    if (kind == RequestStep::Whole)
+        m_Transcript.BeginCompound();
+    else
+        m_Transcript.BeginCompoundInsert(m_Transcript.CellCount() - 1);   // before the end marker
+}
+
+void CAiView::CloseRequestStep()
+{
+    const RequestStep kind = std::exchange(m_RequestStep, RequestStep::None);
+    if (kind == RequestStep::None)
+        return;
+    const TextRenderer::JointStep step;
+    if (kind == RequestStep::Whole)
+        m_Transcript.EndCompound();
+    else
+        m_Transcript.EndCompoundInsert();
+    m_Input.EndCompound();
+}
+
 void CAiView::OnStart()
 {
     emit startRequested();
@@ -56,15 +82,19 @@ void CAiView::OnStart()
         return;
     QString text = m_Input.GetPlainText();
     m_TypingTimer.stop();
+    bool opened = false;
     if (text.isEmpty()) {
         // The last question is asked again, also after a request that failed
-        // (the failure's notice goes with it).
+        // (the failure's notice goes with it): taken out and asked again in
+        // the request's one step.
         const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
         size_t last = blocks.size();
         while (last > 0 && blocks[last - 1].tag == kChatSystemMessage)
             --last;
         if (last > 0 && blocks[last - 1].tag == kChatUser) {
             text = TrimLineBreaks(blocks[last - 1].text);
+            opened = m_RequestStep == RequestStep::None;
+            OpenRequestStep(RequestStep::Whole);
             OnRemoveLast();
         }
     }
@@ -72,6 +102,8 @@ void CAiView::OnStart()
     // input with its undo steps; one that is sent is in the transcript now.
     if (SendRequest(text, true))
         m_Input.Clear();
+    else if (opened)
+        CloseRequestStep();
     update();
 }
 
@@ -106,6 +138,10 @@ bool CAiView::SendRequest(const QString& text, bool showInput)
 {
     if (m_Busy)
         return false;
+    // What follows is the request's one step (a command may have opened it
+    // already, to take its changes before this in).
+    const bool opened = m_RequestStep == RequestStep::None;
+    OpenRequestStep(RequestStep::Appended);
     std::vector<ChatBlock> blocks = m_Transcript.GetBlocks();
     const uint64_t inputTokens = EstimateTokens(text);
     InsertContextDocuments(blocks);
@@ -129,6 +165,8 @@ bool CAiView::SendRequest(const QString& text, bool showInput)
         m_Transcript.AppendText(ContextNotice(m_Doc.m_ContextLength, inputTokens, embeddingTokens + globalTokens),
                                 kChatErrorText);
         m_Transcript.MoveCaretToEnd();
+        if (opened)
+            CloseRequestStep();
         update();
         return false;
     }
@@ -167,9 +205,8 @@ bool CAiView::SendRequest(const QString& text, bool showInput)
     } else {
         m_Transcript.AppendText(QStringLiteral("\n"));
     }
-    // The answer is one undo step, its Assistant tag included.
+    // The answer goes with the request's step, its Assistant tag included.
     m_AnswerStart = m_Transcript.CellCount() - 1;
-    m_Transcript.BeginCompoundInsert(m_AnswerStart);
     if (showInput)
         m_Transcript.AppendTag(kChatAssistant);
     m_AnswerTextStart = m_Transcript.CellCount() - 1;
@@ -220,7 +257,7 @@ void CAiView::OnChatDone(quint64 number)
         prefix->clear();
     }
     DropEmptyAnswer();
-    m_Transcript.EndCompoundInsert();
+    CloseRequestStep();
     m_bRelayout = 1;
     update();
 }
@@ -272,7 +309,7 @@ void CAiView::OnStopTimedOut(quint64 number)
         return;
     EndRequest();
     DropEmptyAnswer();
-    m_Transcript.EndCompoundInsert();
+    CloseRequestStep();
     SetBusy(false);
 }
 

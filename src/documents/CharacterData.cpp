@@ -60,6 +60,7 @@ void CCharacterData::Clear()
     m_physical.RemoveAll();
     m_custom.RemoveAll();
     m_personality.RemoveAll();
+    m_lists.ClearUndo();
     m_sheet.RemoveAll();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "documents/ImageBoardData.h"
+#include "documents/RecordLists.h"
 #include "items/TraitsItemList.h"
 #include "sheets/GridData.h"
 
@@ -40,9 +41,11 @@ public:
     TraitsItemList m_custom;
     TraitsItemList m_personality;
     CGridData m_sheet;
+    // The five lists' one level of undo.
+    RecordLists m_lists{{&m_archetype, &m_traits, &m_personality, &m_physical, &m_custom}, m_bModified};
 
-    // Empties the strings, the board, the lists and the sheet; the page and
-    // the modified flag stay.
+    // Empties the strings, the board, the lists (and their undo) and the
+    // sheet; the page and the modified flag stay.
     void Clear();
     void Serialize(tw::ArchiveWriter& ar);
     // A wrong magic leaves the record cleared and reads nothing more; a short

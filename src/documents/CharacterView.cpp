@@ -262,6 +262,7 @@ CCharacterView::CCharacterView(QWidget* parent) : CRecordView(std::make_unique<C
     form->m_canvas->Bind(&Record().m_board);
     form->m_grid->Bind(&Record().m_sheet);
     connect(form->m_grid, &CGridWnd::changed, this, &CRecordView::UpdateSheetStates);
+    WatchRecordParts({std::begin(form->m_clouds), std::end(form->m_clouds)});
     UpdateBoardStates();
     UpdateSheetStates();
 }

@@ -64,6 +64,7 @@ protected:
     std::unique_ptr<KindDocument> CreateDocument() const override { return std::make_unique<CCharacterDoc>(); }
     QString PresetFolder() const override { return QStringLiteral("Character"); }
     CGridData* Sheet() const override { return &Record().m_sheet; }
+    RecordLists* Lists() const override { return &Record().m_lists; }
     void MarkRecordModified() override { Record().m_bModified = 1; }
     void SetRecordDescription(const QString& text) override { Record().m_strDescription = text; }
     void DocumentOpened() override;

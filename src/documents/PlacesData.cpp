@@ -34,6 +34,7 @@ void CPlacesData::Clear()
     ClearSheetRecordBoard(m_board);
     m_mood.RemoveAll();
     m_feels.RemoveAll();
+    m_lists.ClearUndo();
     m_sheet.RemoveAll();
 }
 

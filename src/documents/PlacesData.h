@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "documents/ImageBoardData.h"
+#include "documents/RecordLists.h"
 #include "items/TraitsItemList.h"
 #include "sheets/GridData.h"
 
@@ -28,6 +29,8 @@ public:
     TraitsItemList m_mood;
     TraitsItemList m_feels;
     CGridData m_sheet;
+    // The two lists' one level of undo.
+    RecordLists m_lists{{&m_mood, &m_feels}, m_bModified};
 
     void Clear();
     void Serialize(tw::ArchiveWriter& ar);

@@ -54,6 +54,7 @@ protected:
     std::unique_ptr<KindDocument> CreateDocument() const override { return std::make_unique<CPlacesDoc>(); }
     QString PresetFolder() const override { return QStringLiteral("Place"); }
     CGridData* Sheet() const override { return &Record().m_sheet; }
+    RecordLists* Lists() const override { return &Record().m_lists; }
     void MarkRecordModified() override { Record().m_bModified = 1; }
     void SetRecordDescription(const QString& text) override { Record().m_strDescription = text; }
     void DocumentOpened() override;

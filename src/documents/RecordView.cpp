@@ -8,6 +8,7 @@
 
 #include "documents/ImageBoardWnd.h"
 #include "controls/TextBoxKeys.h"
+#include "controls/TextBoxSteps.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "sheets/GridData.h"
@@ -55,46 +56,62 @@ QList<ViewKey> CRecordView::Keys()
     return CGridWnd::Keys() + CImageBoardWnd::Keys();
 }
 
-namespace {
-
-// The part of the view the keys are in: a text box of the form (the
-// description, the other names, the title) while it has text undo of its own
-// to give (undo, else redo), the wordsheet (a palette passes its keys to it),
-// else the board.
-struct EditTarget {
-    enum Part { Text, Sheet, Board } part = Board;
-    QWidget* box = nullptr;
-};
-
-EditTarget editTargetOf(const QWidget* view, const QWidget* grid, bool undo)
+CRecordView::EditTarget CRecordView::EditTargetFor(bool undo) const
 {
     QWidget* focus = SheetPalette::KeysOwner(QApplication::focusWidget());
-    const auto holds = [focus](const QWidget* part) { return part && focus && (focus == part || part->isAncestorOf(focus)); };
-    if (holds(grid))   // its cell editor too
+    const QWidget* grid = Grid();
+    // The grid's cell editor: the sheet decides (it takes no step while one is open).
+    if (grid && focus && focus != grid && grid->isAncestorOf(focus))
         return {EditTarget::Sheet};
-    if (holds(view) && tw::IsTextBox(focus) && tw::TextBoxCanUndo(focus, undo))
+    if (focus && isAncestorOf(focus) && tw::IsTextBox(focus) && tw::TextBoxCanUndo(focus, undo))
         return {EditTarget::Text, focus};
-    return {};
-}
 
-} // namespace
+    EditTarget latest;
+    uint64_t latestStamp = 0;
+    const auto consider = [&](EditTarget target, uint64_t stamp) {
+        if (stamp > latestStamp) {
+            latest = target;
+            latestStamp = stamp;
+        }
+    };
+    const auto considerOneLevel = [&](bool redoStamps) {
+        if (CGridData* sheet = Sheet())
+            consider({EditTarget::Sheet}, redoStamps ? sheet->RedoStamp() : sheet->UndoStamp());
+        if (RecordLists* lists = Lists())
+            consider({EditTarget::Lists},
+                     redoStamps ? lists->Undos().RedoStamp() : lists->Undos().UndoStamp());
+        if (CImageBoardWnd* canvas = Canvas())
+            consider({EditTarget::Board},
+                     redoStamps ? canvas->Board().Undos().RedoStamp() : canvas->Board().Undos().UndoStamp());
+    };
+    for (const QPointer<QWidget>& box : m_textBoxes)
+        if (box)
+            consider({EditTarget::Text, box.data()}, undo ? tw::TextBoxUndoStamp(box) : tw::TextBoxRedoStamp(box));
+    considerOneLevel(!undo);
+    if (latest.part == EditTarget::None && undo)
+        considerOneLevel(true);   // Undo again brings it back
+    return latest;
+}
 
 bool CRecordView::CanRunEditCommand(EditCommand command)
 {
     if (command != EditCommand::Undo && command != EditCommand::Redo)
         return CBoardKindView::CanRunEditCommand(command);
     const bool undo = command == EditCommand::Undo;
-    const EditTarget target = editTargetOf(this, Grid(), undo);
+    const EditTarget target = EditTargetFor(undo);
     switch (target.part) {
     case EditTarget::Text:
         return tw::TextBoxCanUndo(target.box, undo);
     case EditTarget::Sheet:
         return Sheet() && (undo ? Sheet()->HasUndo() : Sheet()->HasRedo()) && !Sheet()->UndoWaits();
+    case EditTarget::Lists:
+        return Lists() && (undo ? Lists()->CanUndo() : Lists()->CanRedo());
     case EditTarget::Board:
+        return Canvas() && (undo ? Canvas()->Board().CanUndo() : Canvas()->Board().CanRedo());
+    case EditTarget::None:
         break;
     }
-    CImageBoardWnd* canvas = Canvas();
-    return canvas && (undo ? canvas->Board().CanUndo() : canvas->Board().CanRedo());
+    return false;
 }
 
 bool CRecordView::RunEditCommand(EditCommand command)
@@ -104,18 +121,50 @@ bool CRecordView::RunEditCommand(EditCommand command)
     if (!CanRunEditCommand(command))
         return false;
     const bool undo = command == EditCommand::Undo;
-    const EditTarget target = editTargetOf(this, Grid(), undo);
+    const EditTarget target = EditTargetFor(undo);
     switch (target.part) {
     case EditTarget::Text:
-        tw::TextBoxUndo(target.box, undo);
+        tw::StepTextBox(target.box, undo);
         return true;
     case EditTarget::Sheet:
         undo ? Grid()->Undo() : Grid()->Redo();
         return true;
+    case EditTarget::Lists:
+        undo ? Lists()->Undo() : Lists()->Redo();
+        for (const QPointer<tw::CTraitsWnd>& cloud : m_clouds)
+            if (cloud) {
+                cloud->m_nSelected = -1;   // the items it pointed at may be gone
+                cloud->update();
+            }
+        return true;
     case EditTarget::Board:
+        return RunBoardCommand(undo ? boardcmd::ID_UNDO : boardcmd::ID_REDO);
+    case EditTarget::None:
         break;
     }
-    return RunBoardCommand(undo ? boardcmd::ID_UNDO : boardcmd::ID_REDO);
+    return false;
+}
+
+void CRecordView::WatchRecordParts(const std::vector<tw::CTraitsWnd*>& clouds)
+{
+    // The form's own text boxes, not the editors the grid and the board open
+    // in place (their steps are the sheet's and the board's).
+    const QWidget* grid = Grid();
+    const QWidget* canvas = Canvas();
+    for (QWidget* w : m_form->findChildren<QWidget*>()) {
+        if (!tw::IsTextBox(w) || (grid && grid->isAncestorOf(w)) || (canvas && canvas->isAncestorOf(w)))
+            continue;
+        tw::WatchTextBoxSteps(w);
+        m_textBoxes.emplace_back(w);
+    }
+    for (tw::CTraitsWnd* cloud : clouds) {
+        m_clouds.emplace_back(cloud);
+        connect(cloud, &tw::CTraitsWnd::listChangeBegins, this, [this] {
+            if (RecordLists* lists = Lists(); lists && !m_listStep)
+                m_listStep.emplace(*lists);
+        });
+        connect(cloud, &tw::CTraitsWnd::listChangeEnds, this, [this] { m_listStep.reset(); });
+    }
 }
 
 void CRecordView::AddWordsheetMenu()

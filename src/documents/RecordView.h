@@ -3,9 +3,13 @@
 // wordsheet commands forwarded to the form's grid (also while the grid is
 // hidden), the "Keywords" commands that open the dictionary editor on a
 // cloud's file, and the description edit the main frame inserts words into.
+#include <optional>
 #include <vector>
 
+#include <QPointer>
+
 #include "documents/BoardKindView.h"
+#include "documents/RecordLists.h"
 
 class CGridData;
 class CGridWnd;
@@ -33,10 +37,15 @@ public:
     // The keys of a character or place view: its wordsheet's and its board's.
     static QList<ViewKey> Keys();
 
-    // Edit > Undo and Redo take back and bring again the latest change of the
-    // part the keys are in: the typing of a text box (the description, the
-    // title), the wordsheet's step (Redo, or Undo again, brings it back, as in a
-    // wordsheet; also while its palette has the keys), or the board's.
+    // Edit > Undo takes back the typing of the text box the keys are in while
+    // it has typing of its own to take back (as the box's own Ctrl+Z does);
+    // otherwise the step made last among the record's parts, wherever the
+    // keys were left: a text box's (the description, the title, the other
+    // names), the wordsheet's, the item lists', the board's. So the command
+    // just run, from a menu, a context menu or a dialog, is what one Undo
+    // takes back. Redo brings again the step taken back last. With nothing
+    // left to take back, Undo again brings back the step of the wordsheet,
+    // the lists or the board taken back last (as in a wordsheet).
     bool CanRunEditCommand(EditCommand command) override;
     bool RunEditCommand(EditCommand command) override;
 
@@ -52,6 +61,11 @@ public:
 protected:
     using CBoardKindView::CBoardKindView;
     virtual CGridData* Sheet() const = 0;
+    virtual RecordLists* Lists() const = 0;
+    // Watches the form's text boxes and the clouds of the record's lists for
+    // the steps they make (a cloud's change of its list is one step of the
+    // lists); called once the form is made.
+    void WatchRecordParts(const std::vector<tw::CTraitsWnd*>& clouds);
     virtual void MarkRecordModified() = 0;
     virtual void SetRecordDescription(const QString& text) = 0;
     // The grid's open cell editor is committed before a save or a close, and
@@ -62,7 +76,16 @@ protected:
     void AddKeywordsMenu(const std::vector<KeywordCommand>& commands);
 
 private:
+    struct EditTarget {
+        enum Part { None, Text, Sheet, Board, Lists } part = None;
+        QWidget* box = nullptr;
+    };
+    EditTarget EditTargetFor(bool undo) const;
+
     std::vector<KeywordCommand> m_keywords;
+    std::vector<QPointer<QWidget>> m_textBoxes;
+    std::vector<QPointer<tw::CTraitsWnd>> m_clouds;
+    std::optional<RecordLists::Step> m_listStep;
 };
 
 // Replaces the selection of the edit by the text; nothing for a bare caret.

@@ -19,6 +19,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/UndoStamps.h"
+
 template <class Content, class State>
 class UndoSlot {
 public:
@@ -64,6 +66,7 @@ public:
                 slot.m_kept = std::move(m_before);
             slot.m_undone = false;
             slot.m_mergeKey = m_mergeKey;
+            slot.m_made = tw::NextUndoStamp();
         }
 
     private:
@@ -79,6 +82,12 @@ public:
     bool CanRedo() const { return CanUndo() && m_undone; }
     // A step is open: Undo and Redo wait until it closes.
     bool Waits() const { return m_open != nullptr; }
+    // When the step Undo would take back was made (or made again), and when
+    // the step Redo would make again was taken back (tw::NextUndoStamp; 0:
+    // there is none): a form whose board is one of its parts takes back the
+    // step made last among them.
+    uint64_t UndoStamp() const { return CanUndo() && !m_undone ? m_made : 0; }
+    uint64_t RedoStamp() const { return CanRedo() ? m_takenBack : 0; }
     // The state Undo (or Redo) would bring; null when there is none.
     const State* Kept() const { return m_kept ? &*m_kept : nullptr; }
 
@@ -90,6 +99,7 @@ public:
         content.ExchangeUndo(*m_kept);
         content.UndoModified() = 1;
         m_undone = !m_undone;
+        (m_undone ? m_takenBack : m_made) = tw::NextUndoStamp();
         m_mergeKey = 0;
         return true;
     }
@@ -108,6 +118,7 @@ public:
 private:
     std::optional<State> m_kept;
     bool m_undone = false;
+    uint64_t m_made = 0, m_takenBack = 0;
     int m_mergeKey = 0;
     const Step* m_open = nullptr;
     uint64_t m_generation = 0;

@@ -569,7 +569,10 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
                     Invalidate();
                     return;
                 }
-                list->DeleteItem(m_nSelected);
+                {
+                    const ListChange change(*this);
+                    list->DeleteItem(m_nSelected);
+                }
                 m_bArrowPressed = 0;
                 m_nSelected = -1;
                 Post(kNotifyEvent, kEventDelete);
@@ -583,6 +586,7 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
                 // Move by index: the copy goes into the gap at d, then the
                 // original (after the copy when d <= p) is removed. The gaps on
                 // either side of the item leave it where it was: no mark.
+                const ListChange change(*this);
                 TraitsItem moved = list->items[size_t(p)];
                 list->items.insert(list->items.begin() + d, moved);
                 const int original = d <= p ? p + 1 : p;
@@ -609,6 +613,7 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
             Invalidate();
             // Only what the editor or the colour picker added marks the list:
             // "+" then Cancel leaves it as it was.
+            const ListChange change(*this);
             if (!m_strDictionaryFile.isEmpty()) {
                 list->EnsureDictionaryLoaded(m_strDictionaryFile);
                 list->itemHeight = PictureItemHeight();
@@ -678,6 +683,7 @@ void TraitsCloud::OnLButtonDblClk(QPoint pt)
     const int number = ItemPictureNumber(item.text);
     request.pictureIndex = number > 0 ? findImagePosition(list->Dictionary().images, number) : -1;
     request.repaintOwner = [this] { Invalidate(); };
+    const ListChange change(*this);
     const std::vector<TraitsItem> before = list->items;
     const TraitsEditResult r = RunEditor(request);
     if (r.accepted && index < list->GetSize()) {
@@ -715,6 +721,7 @@ void TraitsCloud::OnKeyDown(int qtKey)
             Invalidate();
             return;
         }
+        const ListChange change(*this);
         list->DeleteItem(m_nSelected);
         m_nSelected = -1;
         MarkModified();

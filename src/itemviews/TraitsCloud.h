@@ -149,6 +149,11 @@ protected:
     virtual void StopFlashTimer() {}
     virtual TraitsEditResult RunEditor(const TraitsEditRequest& request) { (void)request; return {}; }
     virtual bool PickColor(COLORREF& color) { (void)color; return false; }
+    // Every change the cloud makes to its list (an item added, replaced,
+    // moved or deleted, with the editor's dialog open between) comes between
+    // these two: the owner may take it as one undo step.
+    virtual void ListChangeBegins() {}
+    virtual void ListChangeEnds() {}
 
 private:
     // Box drawing of one paint.
@@ -163,6 +168,17 @@ private:
     QString ShownText(const QString& text) const;
     COLORREF Dim(COLORREF c) const { return MixColor(c, m_crBack, 0.3); }
     void MarkModified() { List()->modified = 1; }
+    // A change of the list, from its opening to the end of its scope.
+    class ListChange {
+    public:
+        explicit ListChange(TraitsCloud& cloud) : m_cloud(cloud) { m_cloud.ListChangeBegins(); }
+        ~ListChange() { m_cloud.ListChangeEnds(); }
+        ListChange(const ListChange&) = delete;
+        ListChange& operator=(const ListChange&) = delete;
+
+    private:
+        TraitsCloud& m_cloud;
+    };
     void FinishEditor(const TraitsEditResult& r);
 
     int m_nMenuFontHeight = 12;

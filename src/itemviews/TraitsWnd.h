@@ -21,12 +21,21 @@ public:
     // The flash timer (timer 1 of the original window); tests step OnTimer instead.
     QTimer* flashTimer() const { return m_timer; }
 
+signals:
+    // Every change the cloud makes to its list comes between these two (sent
+    // at once, not queued): an owner whose list is its document's takes the
+    // change as one undo step.
+    void listChangeBegins();
+    void listChangeEnds();
+
 protected:
     void wheelEvent(QWheelEvent* e) override;
     void StartFlashTimer(int ms) override;
     void StopFlashTimer() override;
     TraitsEditResult RunEditor(const TraitsEditRequest& request) override;
     bool PickColor(COLORREF& color) override;
+    void ListChangeBegins() override { emit listChangeBegins(); }
+    void ListChangeEnds() override { emit listChangeEnds(); }
 
 private:
     QTimer* m_timer;

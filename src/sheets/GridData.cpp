@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/Disposal.h"
+#include "core/UndoStamps.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 
@@ -373,6 +374,7 @@ void CGridData::CommitStep(UndoState before, const UndoStep* by, bool changed)
     dropState(std::move(before));
     m_hasUndo = true;
     m_undone = false;
+    m_stepMade = tw::NextUndoStamp();
 }
 
 void CGridData::GrowToShowCells()
@@ -431,6 +433,7 @@ void CGridData::Undo()
         return;
     ExchangeWith(m_undo);
     m_undone = !m_undone;
+    (m_undone ? m_stepTakenBack : m_stepMade) = tw::NextUndoStamp();
 }
 
 void CGridData::Redo()
@@ -439,6 +442,7 @@ void CGridData::Redo()
         return;
     ExchangeWith(m_undo);
     m_undone = false;
+    m_stepMade = tw::NextUndoStamp();
 }
 
 void CGridData::DiscardUndo()

@@ -167,6 +167,12 @@ public:
     void DiscardUndo();
     bool HasUndo() const { return m_hasUndo; }
     bool HasRedo() const { return m_hasUndo && m_undone; }
+    // When the step Undo would take back was made (or made again), and when
+    // the step Redo would make again was taken back (tw::NextUndoStamp; 0:
+    // there is none): a form whose sheet is one of its parts takes back the
+    // step made last among them.
+    uint64_t UndoStamp() const { return m_hasUndo && !m_undone ? m_stepMade : 0; }
+    uint64_t RedoStamp() const { return HasRedo() ? m_stepTakenBack : 0; }
     // A step is open: Undo waits until it closes.
     bool UndoWaits() const { return m_openStep != nullptr; }
     // Whether the sheet is as the state holds it (the "changed anything?"
@@ -488,6 +494,7 @@ private:
     UndoState m_undo;
     bool m_hasUndo = false;
     bool m_undone = false;   // the undo step holds what Undo took back
+    uint64_t m_stepMade = 0, m_stepTakenBack = 0;
     const UndoStep* m_openStep = nullptr;
     // Counts the changes of the sheet's cells: every step opened or ended,
     // every exchange with the undo step, every text put in for a copy (a job

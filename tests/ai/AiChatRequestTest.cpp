@@ -284,17 +284,25 @@ TEST_F(ChatRequest, StreamedAnswerLosesPrefixesAndGainsTurnTags)
         server.setDefaultReply({.body = c.rawBody.empty() ? sseAnswer(c.pieces) : c.rawBody, .delayBetweenMs = 0});
         auto view = open(c.transcript);
         view->GetDocument()->m_AssistantName = c.assistantName;
+        const QString before = text(*view);
         send(*view, "Q");
         const QString all = text(*view);
         EXPECT_TRUE(all.endsWith("User:Q\n" + c.lastBlocks)) << c.what << "\n" << all.toStdString();
-        // The whole answer is one undo step, its tag included.
+        // The question and the whole answer, its tag included, are one undo
+        // step with the message taken out of the input: Undo from either
+        // brings both back, Redo makes it all again.
         view->m_Transcript.Undo();
-        EXPECT_TRUE(text(*view).endsWith("User:Q")) << c.what << "\n" << text(*view).toStdString();
+        EXPECT_EQ(text(*view), before) << c.what;
+        EXPECT_EQ(view->m_Input.GetPlainText(), "Q") << c.what;
+        view->m_Input.Redo();
+        EXPECT_EQ(text(*view), all) << c.what;
+        EXPECT_EQ(view->m_Input.GetPlainText(), "") << c.what;
     }
 }
 
 // "Stop" while the answer streams keeps what came, adds the client's text for
-// a stopped answer and leaves one undo step for it all.
+// a stopped answer and leaves one undo step for it all, the question and the
+// message taken out of the input included.
 TEST_F(ChatRequest, StopKeepsTheTextAsOneUndoStep)
 {
     std::vector<std::string> pieces;
@@ -315,7 +323,11 @@ TEST_F(ChatRequest, StopKeepsTheTextAsOneUndoStep)
     EXPECT_TRUE(view->m_RunButtons.findItem(10)->visible);
     EXPECT_FALSE(view->m_Transcript.m_bLocked);
     view->m_Transcript.Undo();
-    EXPECT_EQ(text(*view), "User:Hi\nUser:Tell");
+    EXPECT_EQ(text(*view), "User:Hi");
+    EXPECT_EQ(view->m_Input.GetPlainText(), "Tell");
+    view->m_Transcript.Redo();
+    EXPECT_EQ(text(*view), all);
+    EXPECT_EQ(view->m_Input.GetPlainText(), "");
 }
 
 // A worker that ignores the stop: the view is idle once the wait ran out, a new
@@ -640,6 +652,62 @@ TEST_F(ChatRequest, RemoveLastRepeatAndContinue)
     EXPECT_EQ(sent(), "user:[Bob] Q | assistant:Once upon | user:[narrator] Continue writing...");
     EXPECT_EQ(text(*cont), "User:Q\nAssistant:Once upon\nFine.");
     EXPECT_TRUE(cont->m_Input.GetPlainText().isEmpty());
+}
+
+// Every command that asks the server is one undo step of all it changes: the
+// exchange it takes out to ask again, the message it takes out of the input,
+// the question and the answer (or the server's notice). One Undo, from the
+// Edit menu, brings the transcript and the input back as they were; Redo makes
+// it all again. A command that sends nothing takes no step.
+TEST_F(ChatRequest, EveryCommandThatAsksIsOneUndoStep)
+{
+    using V = tw::CAiView;
+    const std::string refused = "data: {\"error\":{\"message\":\"model overloaded\"}}\n\n";
+    const struct {
+        const char* what;
+        const char* chat;
+        const char* input;
+        int command;
+        std::string reply;   // empty: "Fine."
+        bool sends;
+    } cases[] = {
+        {"Start", "[###User:]Q1[###Assistant:]A1", "Q2", V::ID_START, {}, true},
+        {"Start with an empty input asks again", "[###User:]Q1[###Assistant:]A1[###User:]Q2[###System Message:]down",
+         "", V::ID_START, {}, true},
+        {"Start answered by a notice", "[###User:]Q1", "Q2", V::ID_START, refused, true},
+        {"Continue", "[###User:]Q[###Assistant:]Once upon", "dropped", V::ID_CONTINUE, {}, true},
+        {"Repeat", "[###User:]Q1[###Assistant:]A1", "draft", V::ID_REPEAT, {}, true},
+        {"Repeat answered by a notice", "[###User:]Q1[###Assistant:]A1", "", V::ID_REPEAT, refused, true},
+        {"Repeat with no question sends the draft", "[###System:]S", "draft", V::ID_REPEAT, {}, true},
+        {"Repeat with nothing to ask", "[###System:]S", "", V::ID_REPEAT, {}, false},
+    };
+    for (const auto& c : cases) {
+        server.setDefaultReply({.body = c.reply.empty() ? sseAnswer({"Fine."}) : c.reply});
+        auto view = open(c.chat);
+        view->m_Input.ReplaceText(c.input);
+        const QString transcript = text(*view);
+        const QString input = view->m_Input.GetPlainText();
+        const size_t requests = server.requests().size();
+        const size_t steps = view->m_Transcript.UndoCount();
+        view->OnCommand(c.command);
+        ASSERT_TRUE(waitIdle(*view)) << c.what;
+        EXPECT_EQ(server.requests().size(), requests + (c.sends ? 1 : 0)) << c.what;
+        const QString after = text(*view);
+        const QString inputAfter = view->m_Input.GetPlainText();
+        if (!c.sends) {
+            EXPECT_EQ(after, transcript) << c.what;
+            EXPECT_EQ(view->m_Transcript.UndoCount(), steps) << c.what;
+            continue;
+        }
+        EXPECT_NE(after, transcript) << c.what;
+        ASSERT_TRUE(view->CanRunEditCommand(V::EditCommand::Undo)) << c.what;
+        view->RunEditCommand(V::EditCommand::Undo);
+        EXPECT_EQ(text(*view), transcript) << c.what;
+        EXPECT_EQ(view->m_Input.GetPlainText(), input) << c.what;
+        view->RunEditCommand(V::EditCommand::Redo);
+        EXPECT_EQ(text(*view), after) << c.what;
+        EXPECT_EQ(view->m_Input.GetPlainText(), inputAfter) << c.what;
+    }
 }
 
 // Every command that replaces the conversation is one undo step that leaves

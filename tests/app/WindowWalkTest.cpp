@@ -122,18 +122,7 @@ const char* const kUndoStepsMendedElsewhere[] = {
 // names an entry it no longer finds, to be taken off with its mend (a few
 // depend on what the walk typed before, so a missing one does not fail it).
 const char* const kFoundByTheWalkNotYetMended[] = {
-    "menu: AI Chat > Start: changed the document",
-    "menu: AI Chat > Continue: changed the document",
-    "menu: AI Chat > Repeat: changed the document",
-    "menu: Wordsheet > Import CSV...: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: context menu of qt_scrollarea_viewport > Paste: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: archetypeCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: traitsCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: personalityCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: physicalCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: moodCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: feelsCloud box \"+\" [tw::CTraitsDlg \"Keywords\", its default button]: changed the document in more than one undo step (one Undo does not bring it back)",
-    "document: context menu of grid > Paste Text: changed the document in more than one undo step (one Undo does not bring it back)",
+    "",   // none: every fault the walk has found is mended
 };
 
 // ---------------------------------------------------------------------------
@@ -1512,7 +1501,7 @@ TEST_F(WindowWalkTest, EveryWindowGivesWayAsksBeforeTypedTextGoesAndUndoesInOneS
         EXPECT_TRUE(!*e || met.count(e)) << "no longer found, remove it from kUndoStepsMendedElsewhere: " << e;
     std::string gone;
     for (const char* e : kFoundByTheWalkNotYetMended)
-        if (!met.count(e))
+        if (*e && !met.count(e))
             gone += std::string("  ") + e + "\n";
 
     std::string report = "\nThe walk reached " + std::to_string(windowsReached.size()) + " windows and " +
