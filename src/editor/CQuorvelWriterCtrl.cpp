@@ -1,6 +1,7 @@
 #include "editor/CQuorvelWriterCtrl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <QAccessibleWidget>
@@ -104,12 +105,30 @@ CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(pare
     // paints the screen again whenever its idle wrapping changed the scroll bar).
     SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &CQuorvelWriterCtrl::StyleSpaceRuns);
+    m_typingClock = [] {
+        using namespace std::chrono;
+        return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
     m_styleTimer.setSingleShot(true);
     m_styleTimer.setInterval(0);
     connect(&m_styleTimer, &QTimer::timeout, this, &CQuorvelWriterCtrl::StyleJumpedOver);
     // Each idle step of the wrapping changes the lines' heights, and so the
     // scroll bar's range.
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { m_heightsChanged.start(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        m_heightsChanged = true;
+        m_quietTurns = 0;
+        if (!m_wrapLook.isActive())
+            m_wrapLook.start();
+    });
+    // A timer of no interval fires once a turn, as the component's idle step
+    // does: between two looks a turn ran, and with it the step, if one was due.
+    m_wrapLook.setInterval(0);
+    connect(&m_wrapLook, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_heightsChanged, false))
+            m_quietTurns = 0;
+        else if (++m_quietTurns >= kWrapQuietTurns)
+            m_wrapLook.stop();
+    });
 }
 
 CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
@@ -425,8 +444,7 @@ void CQuorvelWriterCtrl::FollowChange(int position, int removed, int inserted)
 
 bool CQuorvelWriterCtrl::WrapsInIdleSteps() const
 {
-    return m_heightsChanged.isValid() && !m_heightsChanged.hasExpired(kWrapQuietMs)
-           && SendScintilla(SCI_GETWRAPMODE) != SC_WRAP_NONE;
+    return m_wrapLook.isActive() && SendScintilla(SCI_GETWRAPMODE) != SC_WRAP_NONE;
 }
 
 int CQuorvelWriterCtrl::WrapModeShown() const
@@ -486,8 +504,9 @@ bool CQuorvelWriterCtrl::viewportEvent(QEvent* event)
 
 void CQuorvelWriterCtrl::GroupTyping(const QString& typed, bool lineBreak)
 {
-    const bool paused = !m_lastTyped.isValid() || m_lastTyped.elapsed() >= m_typingPauseMs;
-    m_lastTyped.start();
+    const qint64 now = m_typingClock();
+    const bool paused = !m_lastTypedAt || now - *m_lastTypedAt >= kTypingPauseMs;
+    m_lastTypedAt = now;
     bool wordStarts = false;
     if (!lineBreak && !typed.isEmpty()) {
         const long caret = SendScintilla(SCI_GETCURRENTPOS);
