@@ -13,9 +13,8 @@
 //   and when the program's panes had their contents (made after that paint).
 //   project:0 starts the program with no project (it shows the start dialog
 //   after its first paint); project:1 starts it on the introduction project,
-//   as a writer starts it from a project file: the project is opened before
-//   the window thread first returns to its event loop, so that start is the
-//   longer. fresh:0 starts in the used home folder (below); fresh:1 starts
+//   as a writer starts it from a project file (the project opens after the
+//   first paint, as the start dialog does). fresh:0 starts in the used home folder (below); fresh:1 starts
 //   each program, the floor too, in a home folder of its own that no start has
 //   used: the first start ever, with no settings, no saved layout and no lists.
 // - BM_StartFromExec: when the first paint was flushed and when the shipped
