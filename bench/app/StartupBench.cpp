@@ -39,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -259,8 +260,14 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["assistant_ready_ms"] = median(assistantMs);
     benchsupport::requireWork(state, median(floor), "the floor's memory");
     benchsupport::requireWork(state, median(bare), "the program's memory");
-    benchsupport::requireWork(state, double(project.size()), "starts with the project measured");
     countLoad(state);
+    if (benchsupport::requireWork(state, double(project.size()), "starts with the project measured")
+        && median(peak) > 80) {
+        // A failed benchmark shows no counters: the figures go to the error output as well.
+        for (const auto& [name, counter] : state.counters)
+            std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
+        state.SkipWithError("the peak of a start with the project was over 80 MB");
+    }
 }
 BENCHMARK(BM_ResidentMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

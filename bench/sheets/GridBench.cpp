@@ -246,6 +246,13 @@ void BM_FirstCsvImportRealWords(benchmark::State& st)
     st.counters["stall_ms"] = median(stall);
     st.counters["worst_stall_ms"] = *std::max_element(stall.begin(), stall.end());
     benchsupport::reportLoad(st);
+    // goal: times_floor at most 3
+    if (st.counters["times_floor"] > 3) {
+        // A failed benchmark shows no counters: the figures go to the error output as well.
+        for (const auto& [name, counter] : st.counters)
+            std::fprintf(stderr, "%s %.2f\n", name.c_str(), double(counter));
+        st.SkipWithError("the first import took over three times a steady read");
+    }
 }
 BENCHMARK(BM_FirstCsvImportRealWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
