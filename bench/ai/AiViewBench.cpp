@@ -4,6 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
@@ -145,6 +151,61 @@ void PaintTheWholeViewAt1080p(benchmark::State& state)
     view.m_Transcript.SetModified(false);
 }
 BENCHMARK(PaintTheWholeViewAt1080p)->Unit(benchmark::kMillisecond);
+
+// The process's resident memory in bytes, as the kernel counts it.
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// What a chat view holds as the writer opens one: made, sized and painted
+// once, with no conversation yet (what the window thread does at the click
+// that opens it). Eight views are kept open at a time; the resident memory
+// the process gained for each (kb_per_view) and the time to make one. Its
+// text renderers keep their tables per code unit only for the characters they
+// met. Goal: at most 256 KB a view; past it the benchmark fails.
+void MakeAChatView(benchmark::State& state)
+{
+    isolate();
+    QImage image(1280, 860, QImage::Format_RGB32);
+    std::vector<double> grown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<tw::CAiView>> views;
+        const double before = residentBytes();
+        state.ResumeTiming();
+        for (int i = 0; i < 8; ++i) {
+            views.push_back(std::make_unique<tw::CAiView>());
+            views.back()->resize(image.size());
+            paint(*views.back(), image);
+        }
+        state.PauseTiming();
+        grown.push_back((residentBytes() - before) / 8 / 1024);
+        for (auto& view : views) {
+            view->GetDocument()->m_bModified = 0;
+            view->m_Transcript.SetModified(false);
+        }
+        views.clear();
+        state.ResumeTiming();
+    }
+    std::sort(grown.begin(), grown.end());
+    state.counters["kb_per_view"] = grown[grown.size() / 2];
+    state.counters["views"] = benchmark::Counter(double(state.iterations()) * 8);
+    // goal: kb_per_view at most 256
+    if (benchsupport::requireWork(state, state.counters["views"], "chat views made")
+        && grown[grown.size() / 2] > 256) {
+        // A failed benchmark shows no counters: the figure goes to the error output as well.
+        std::fprintf(stderr, "kb_per_view %.1f\n", grown[grown.size() / 2]);
+        state.SkipWithError("a chat view took over 256 KB");
+    }
+}
+BENCHMARK(MakeAChatView)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -450,7 +451,8 @@ double watchChatClick(programrun::XWatch& watch, const std::string& home, const 
             if (ping.answeredNs - ping.sentNs > 16700000)
                 std::fprintf(stderr, "wait at %8.1f ms: %6.1f ms\n", double(ping.sentNs - clicked) / 1e6,
                              double(ping.answeredNs - ping.sentNs) / 1e6);
-        std::fprintf(stderr, "painted at %8.1f ms\n", double(painted - clicked) / 1e6);
+        std::fprintf(stderr, "painted at %8.1f ms (clicked at %lld ns of the monotonic clock, pid %d)\n",
+                     double(painted - clicked) / 1e6, clicked, int(p.pid()));
     }
     figures.answer.push_back(double(w.pings.front().answeredNs - clicked) / 1e6);
     figures.longest.push_back(w.longestFrom(clicked));
@@ -508,9 +510,16 @@ void BM_FirstLongChatAfterStart(benchmark::State& state)
     programrun::reportLoad(state);
     state.counters["window_manager"] = figures.framed ? 1 : 0;
     state.counters["transcript_cells"] = *std::min_element(figures.cells.begin(), figures.cells.end());
-    benchsupport::requireWork(state, state.counters["transcript_painted_ms"], "the transcript painted");
-    if (state.range(0) > 0)
-        benchsupport::requireWork(state, state.counters["transcript_cells"], "the chat's text in every transcript painted");
+    // A failed benchmark shows no counters: the figures go to the error output as well.
+    for (const auto& [name, counter] : state.counters)
+        std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
+    if (!benchsupport::requireWork(state, state.counters["transcript_painted_ms"], "the transcript painted"))
+        return;
+    if (state.range(0) > 0
+        && !benchsupport::requireWork(state, state.counters["transcript_cells"], "the chat's text in every transcript painted"))
+        return;
+    if (state.counters["over_goal_runs"] > 0)
+        state.SkipWithError("a wait from the click on was over 50 ms in a run");
 }
 BENCHMARK(BM_FirstLongChatAfterStart)
     ->ArgName("MB")

@@ -13,9 +13,8 @@
 //   and when the program's panes had their contents (made after that paint).
 //   project:0 starts the program with no project (it shows the start dialog
 //   after its first paint); project:1 starts it on the introduction project,
-//   as a writer starts it from a project file: the project is opened before
-//   the window thread first returns to its event loop, so that start is the
-//   longer. fresh:0 starts in the used home folder (below); fresh:1 starts
+//   as a writer starts it from a project file (the project opens after the
+//   first paint, as the start dialog does). fresh:0 starts in the used home folder (below); fresh:1 starts
 //   each program, the floor too, in a home folder of its own that no start has
 //   used: the first start ever, with no settings, no saved layout and no lists.
 // - BM_StartFromExec: when the first paint was flushed and when the shipped
@@ -40,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -260,8 +260,14 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["assistant_ready_ms"] = median(assistantMs);
     benchsupport::requireWork(state, median(floor), "the floor's memory");
     benchsupport::requireWork(state, median(bare), "the program's memory");
-    benchsupport::requireWork(state, double(project.size()), "starts with the project measured");
     countLoad(state);
+    if (benchsupport::requireWork(state, double(project.size()), "starts with the project measured")
+        && median(peak) > 80) {
+        // A failed benchmark shows no counters: the figures go to the error output as well.
+        for (const auto& [name, counter] : state.counters)
+            std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
+        state.SkipWithError("the peak of a start with the project was over 80 MB");
+    }
 }
 BENCHMARK(BM_ResidentMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

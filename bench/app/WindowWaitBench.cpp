@@ -25,6 +25,9 @@
 //   the start's own work after the first paint is still to come: no step of
 //   that work may hold the key past the same 50 ms. The benchmark fails when
 //   the median restore_ms is over 50 or the median longest wait over 100 ms.
+// - BM_KeysThroughAStart: a key at any moment of a start on the introduction
+//   project, as shipped or with a last document of 1 MB, counted from the
+//   map event of the window (see there). Goal: no wait over 50 ms.
 // - BM_LongDocumentMemory: the peak and what stays of the program's resident
 //   memory with the introduction project as shipped and with the 5 MB last
 //   document, read from outside eight seconds after the first paint. Goal: the
@@ -297,6 +300,91 @@ BENCHMARK(BM_WindowWaitsWithLongLastDocument)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The whole start as the writer meets it at the keyboard: a key may come at
+// any moment once the window is on the screen. The program is started on the
+// introduction project as shipped (last_document_MB:0) or with its last
+// document a manuscript of 1 MB, and its window is pinged from its map event
+// until six seconds after its first paint; beside it the bare window, watched
+// the same way in the same run. first_ms is the wait of a key pressed as the
+// window is mapped, longest_ms the longest wait of a key pressed at any moment
+// from then on. window_manager says whether one framed the windows. Goal:
+// program_longest_ms at most 50 by median; past it the benchmark fails.
+bool watchFromTheMap(const std::string& file, const std::vector<std::string>& args, XWatch& watch, const Home& home,
+                     WaitFigures& figures, bool& framed)
+{
+    removeRecoverySessions(home.path);
+    watch.drain();
+    Program p;
+    if (!p.start(file, args, home.path, "watch"))
+        return false;
+    const XWatch::Mapped mapped = watch.waitForMap(p.pid(), 60000);
+    if (!mapped.ns)
+        return false;
+    framed = framed || mapped.window != mapped.client;
+    Waits w = watchWaits(watch, p, mapped.client, monotonicNs() + 60000000000LL,
+                         [](const Program& q) { return q.has("window-shown"); });
+    const long long shown = p.values["window-shown"];
+    if (!shown || w.lost)
+        return false;
+    const Waits after
+        = watchWaits(watch, p, mapped.client, shown + 6000000000LL, [](const Program&) { return false; });
+    if (after.lost || w.pings.empty())
+        return false;
+    w.pings.insert(w.pings.end(), after.pings.begin(), after.pings.end());
+    // A key pressed at the map waits until the window first answers after it.
+    w.pings.insert(w.pings.begin(), {mapped.ns, w.pings.front().answeredNs});
+    figures.add(w, mapped.ns);
+    return true;
+}
+
+void BM_KeysThroughAStart(benchmark::State& state)
+{
+    if (!haveDisplay(state))
+        return;
+    XWatch watch;
+    Home home(kProgram, kFloor);
+    if (!watch.ok() || !home.ready) {
+        state.SkipWithError("the programs did not start");
+        return;
+    }
+    if (state.range(0) > 0 && !makeLastDocumentLong(home, size_t(state.range(0)) << 20)) {
+        state.SkipWithError("the long manuscript could not be made");
+        return;
+    }
+    std::map<std::string, WaitFigures> figures;
+    bool framed = false;
+    for (auto _ : state) {
+        if (!watchFromTheMap(kFloor, {}, watch, home, figures["floor"], framed)) {
+            state.SkipWithError("the floor's window was not seen");
+            return;
+        }
+        for (const auto& [name, file] : programs())
+            if (!watchFromTheMap(file, {home.project}, watch, home, figures[name], framed)) {
+                state.SkipWithError("a start was not seen, or its window stopped answering");
+                return;
+            }
+        state.SetIterationTime(figures["program"].longest.back() / 1e3);
+    }
+    // goal: program_longest_ms at most 50
+    for (const auto& [name, f] : figures)
+        report(state, name.c_str(), f);
+    state.counters["window_manager"] = framed ? 1 : 0;
+    reportLoad(state);
+    // A failed benchmark shows no counters: the figures go to the error output as well.
+    for (const auto& [name, counter] : state.counters)
+        std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
+    if (benchsupport::requireWork(state, double(figures["program"].longest.size()), "the program's starts watched")
+        && median(figures["program"].longest) > 50)
+        state.SkipWithError("a key during the start waited past 50 ms");
+}
+BENCHMARK(BM_KeysThroughAStart)
+    ->ArgName("last_document_MB")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Starts the program with unsaved copies of the documents left behind, answers
 // the offer with Return and watches the window for eight seconds after that.

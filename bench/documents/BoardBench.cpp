@@ -1,5 +1,5 @@
 // The corkboard: a paint of 30 pictures of 800 pixels with shadows and 10
-// strings (goal under the 30 ms settling step) beside the same paint without
+// strings (goal under a frame, 16 ms) beside the same paint without
 // shadows (its floor; the CPU time counts the painter's worker threads too),
 // one physics step of 100 strings, and the export of a sheet's board of
 // height factor 4 (2000 x 8000) with its peak memory.
@@ -7,6 +7,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include "documents/BoardCanvas.h"
 #include "support/DidWork.h"
+#include "support/MachineLoad.h"
 
 namespace {
 
@@ -60,7 +63,11 @@ void FillBoard(CBoardCanvas& canvas, int pictures, int strings, bool shadows = t
         board.m_ropes.Step();
 }
 
-// Arg 1: shadows on; arg 0: the same board without them (the floor).
+// Arg 1: shadows on; arg 0: the same board without them (the floor). The
+// time is the process's processor time (the painter's threads too); paint_ms
+// is the median wall time of a paint after the first (the first one scales
+// the pictures for the board). Goal: paint_ms at most a frame, 16 ms; past
+// it the benchmark fails.
 void BM_BoardPaint(benchmark::State& state)
 {
     app();
@@ -69,14 +76,26 @@ void BM_BoardPaint(benchmark::State& state)
     QImage buffer(1216, 900, QImage::Format_RGB32);
     buffer.fill(Qt::black);
     const QImage blank = buffer;
+    std::vector<double> ms;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         QPainter dc(&buffer);
         canvas.Paint(dc);
+        dc.end();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(buffer.constBits());
     }
-    benchsupport::requireWork(state, buffer != blank, "the board painted");
+    const double first = ms.front();
+    ms.erase(ms.begin());
+    std::sort(ms.begin(), ms.end());
+    const double paint = ms.empty() ? first : ms[ms.size() / 2];
+    state.counters["first_paint_ms"] = first;
+    state.counters["paint_ms"] = paint;
+    benchsupport::reportLoad(state);
+    if (benchsupport::requireWork(state, buffer != blank, "the board painted") && paint > 16)
+        state.SkipWithError("a paint of the board took more than a frame");
 }
-BENCHMARK(BM_BoardPaint)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardPaint)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StringStep(benchmark::State& state)
 {

@@ -2,10 +2,13 @@
 // with 40 cards carrying texts and chips): drawing the canvas alone, the
 // whole export's work (drawing, conversion and the PNG file) with the
 // process's peak memory, and the export as the window runs it (the work on a
-// worker): the window thread's longest stall, against the 100 ms budget.
+// worker): the window thread's longest stall, against the 100 ms budget (past
+// it that benchmark fails).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include "platform/UiHooks.h"
 #include "support/StallMeter.h"
 #include "support/DidWork.h"
+#include "support/MachineLoad.h"
 
 namespace {
 
@@ -118,7 +122,12 @@ void BM_PlotBoardExportThroughTheWindow(benchmark::State& state)
     }
     tw::ui::setHooks(old);
     state.counters["stall_ms"] = stall;
-    benchsupport::requireWork(state, double(QFileInfo(path).size()), "the picture written");
+    benchsupport::reportLoad(state);
+    // A failed benchmark shows no counters: the figures go to the error output as well.
+    std::fprintf(stderr, "stall_ms %.1f machine_load_1min %.1f\n", stall, benchsupport::machineLoad());
+    // Goal: no stall over 100 ms; past it the benchmark fails.
+    if (benchsupport::requireWork(state, double(QFileInfo(path).size()), "the picture written") && stall > 100)
+        state.SkipWithError("the export held the window thread for more than 100 ms");
 }
 BENCHMARK(BM_PlotBoardExportThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,6 +95,51 @@ void BM_RehighlightDocument(benchmark::State& state)
     benchsupport::requireWork(state, marked, "the words the re-highlight marked");
     benchsupport::reportLoad(state);
     view->GetDocument()->SetModifiedFlag(false);
+}
+
+// How the whole-document re-highlight grows with the text: 1 MB and 5 MB of
+// the same mode timed in turns in the same run (CPU time of the window
+// thread, medians of 5), so that both meet the same load. Args: mode,
+// spelling mode. Goal: 5 MB within 5.5 times 1 MB (times_1MB); past it the
+// benchmark fails.
+void BM_RehighlightGrowth(benchmark::State& state)
+{
+    auto small = openNovel(1);
+    auto large = openNovel(5);
+    std::vector<double> smallMs, largeMs;
+    double marked = 0;
+    for (auto _ : state) {
+        for (CQuorvelWriterView* view : {small.get(), large.get()}) {
+            view->m_HighlightMode = int(state.range(0));
+            view->m_SpellingMode = int(state.range(1));
+            const int n = int(view->Sci(S::SCI_GETLENGTH));
+            const double t0 = novel::ThreadCpuMs();
+            view->RehighlightRange(0, n);
+            (view == small.get() ? smallMs : largeMs).push_back(novel::ThreadCpuMs() - t0);
+        }
+        state.SetIterationTime((smallMs.back() + largeMs.back()) / 1e3);
+    }
+    marked = markedRuns(*small) + markedRuns(*large);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["1MB_ms"] = median(smallMs);
+    state.counters["5MB_ms"] = median(largeMs);
+    state.counters["size_ratio"]
+        = double(large->Sci(S::SCI_GETLENGTH)) / std::max<double>(1, double(small->Sci(S::SCI_GETLENGTH)));
+    state.counters["times_1MB"] = median(largeMs) / std::max(median(smallMs), 1e-3);
+    benchsupport::reportLoad(state);
+    small->GetDocument()->SetModifiedFlag(false);
+    large->GetDocument()->SetModifiedFlag(false);
+    // goal: times_1MB at most 5.5
+    if (benchsupport::requireWork(state, marked * median(smallMs), "the words the re-highlights marked")
+        && state.counters["times_1MB"] > 5.5) {
+        // A failed benchmark shows no counters: the figures go to the error output as well.
+        for (const auto& [name, counter] : state.counters)
+            std::fprintf(stderr, "%s %.2f\n", name.c_str(), double(counter));
+        state.SkipWithError("re-highlighting 5 MB took over 5.5 times 1 MB");
+    }
 }
 
 // The same through the steps the view takes when the window thread is idle
@@ -273,6 +320,8 @@ void typingArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_RehighlightDocument)->Apply(documentArgs)->ArgNames({"mode", "spelling", "MB"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RehighlightGrowth)->Args({1, 0})->Args({3, 0})->Args({2, 1})->ArgNames({"mode", "spelling"})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RehighlightDocumentInSteps)->Args({2, 1, 1})->Args({2, 1, 5})->ArgNames({"mode", "spelling", "MB"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RehighlightWindowBusy)->Args({1, 0})->Args({1, 1})->Args({5, 0})->Args({5, 1})

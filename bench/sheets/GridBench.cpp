@@ -2,7 +2,8 @@
 // under 16 ms), a sort by one column and CSV export. The import and the sort
 // run on a worker in the window; their window-thread parts (taking the read
 // cells in place of a full sheet's; preparing and applying the sort) are
-// measured beside the whole work, against the 100 ms budget of a stall.
+// measured beside the whole work, against the 100 ms budget of a stall; the
+// sort's Undo and Redo as the keys in the window with their paints.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -244,6 +246,13 @@ void BM_FirstCsvImportRealWords(benchmark::State& st)
     st.counters["stall_ms"] = median(stall);
     st.counters["worst_stall_ms"] = *std::max_element(stall.begin(), stall.end());
     benchsupport::reportLoad(st);
+    // goal: times_floor at most 3
+    if (st.counters["times_floor"] > 3) {
+        // A failed benchmark shows no counters: the figures go to the error output as well.
+        for (const auto& [name, counter] : st.counters)
+            std::fprintf(stderr, "%s %.2f\n", name.c_str(), double(counter));
+        st.SkipWithError("the first import took over three times a steady read");
+    }
 }
 BENCHMARK(BM_FirstCsvImportRealWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -416,26 +425,62 @@ void BM_SortWindowPart(benchmark::State& st)
 }
 BENCHMARK(BM_SortWindowPart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The window thread's part of taking that sort back and bringing it again:
-// Undo, a look-up (the position index is there), Redo and a look-up.
-void BM_SortUndoRedoWindowPart(benchmark::State& st)
+// Taking that sort back and bringing it again as the writer does: Ctrl+Z and
+// Ctrl+Y given to the shown sheet window, each with the paint that shows what
+// it did, after the sort was chosen in the window (its work on a worker). The
+// time is the key's with its paint on the window thread: undo_ms and redo_ms
+// each (the iteration's time is the Undo's). Each paint is compared with the
+// sheet as it was before the sort and after it; a key that did not show its
+// work counts for nothing. Goal: each key with its paint within a frame
+// (16 ms); past it the benchmark fails.
+void BM_SortUndoRedoKeysInTheWindow(benchmark::State& st)
 {
     app();
-    CGridData g;
-    g.ImportCsv(csvPath());
-    SelectColumn(g, 4);
-    g.SortByColumn(true);
-    double found = 0;
-    for (auto _ : st) {
-        g.Undo();
-        found += g.FindCell(4, 100) ? 1 : 0;
-        g.Redo();
-        found += g.FindCell(4, 100) ? 1 : 0;
+    CGridWnd grid;
+    grid.resize(1280, 800);
+    grid.Model().ImportCsv(csvPath());
+    grid.show();
+    SelectColumn(grid.Model(), 4);
+    grid.repaint();
+    const QImage before = grid.grab().toImage();
+    grid.SortColumn(true);
+    grid.repaint();
+    const QImage sorted = grid.grab().toImage();
+    if (sorted == before) {
+        st.SkipWithError("the sort did not change what the sheet shows");
+        return;
     }
-    st.counters["cells"] = g.GetCellCount();
-    benchsupport::requireWork(st, found * (g.HasUndo() ? 1 : 0), "cells found after the exchanges");
+    // The key and the paint it asked for, at once; the key's time in ms.
+    const auto key = [&grid](Qt::Key k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::ControlModifier);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::ControlModifier);
+        const auto t0 = std::chrono::steady_clock::now();
+        QApplication::sendEvent(&grid, &press);
+        QApplication::sendEvent(&grid, &release);
+        grid.repaint();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> undo, redo;
+    double shown = 0;
+    for (auto _ : st) {
+        undo.push_back(key(Qt::Key_Z));
+        const bool undone = grid.grab().toImage() == before;
+        redo.push_back(key(Qt::Key_Y));
+        const bool redone = grid.grab().toImage() == sorted;
+        shown += undone && redone ? 2 : 0;
+        st.SetIterationTime(undo.back() / 1e3);
+    }
+    st.counters["undo_ms"] = median(undo);
+    st.counters["redo_ms"] = median(redo);
+    st.counters["worst_key_ms"] = std::max(*std::max_element(undo.begin(), undo.end()),
+                                           *std::max_element(redo.begin(), redo.end()));
+    st.counters["cells"] = grid.Model().GetCellCount();
+    benchsupport::reportLoad(st);
+    if (benchsupport::requireWork(st, shown, "Undos and Redos seen in the window's paint")
+        && std::max(median(undo), median(redo)) > 16)
+        st.SkipWithError("an Undo or a Redo of the sort with its paint took more than a frame");
 }
-BENCHMARK(BM_SortUndoRedoWindowPart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortUndoRedoKeysInTheWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_CsvExport(benchmark::State& st)
 {

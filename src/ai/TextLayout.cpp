@@ -1,4 +1,5 @@
 // Fonts, layout, painting, the caret and hit testing of the rich text control.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -96,7 +97,8 @@ void TextRenderer::RefreshMetrics()
     if (m_bFontsCreated && !m_bFixedMeasurer)
         m_Measurer = std::make_unique<FontMeasurer>(m_Font, m_LabelFont);
     m_RawFont = m_bFontsCreated ? QRawFont::fromFont(m_Font) : QRawFont();
-    m_GlyphCache.assign(m_bFontsCreated ? 0x10000 : 0, ~0u);
+    for (std::unique_ptr<quint32[]>& block : m_GlyphBlocks)
+        block.reset();
     m_LineHeight = m_Measurer->lineHeight();
 }
 
@@ -370,13 +372,13 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
 
     // Plain cells (nearly all of a transcript) take their advance from the
     // measurer's table; tags, tabs and surrogates are measured whole.
-    const int16_t* const widths = m_Measurer->widthTable();
+    const uint16_t* const widths = m_Measurer->widthTable();
     Cell* const cells = m_Cells.begin();
     LayoutRange(CurrentWrapRules(), cells, n, from, n, pen, full ? kNone : from + changed + 100, [&](uint64_t i) {
         const Cell& c = cells[i];
         if (widths && c.style == 0 && c.code != u'\t' && !isHigh(c.code) && !isLow(c.code)) {
             const int w = widths[c.code];
-            return w >= 0 ? w : m_Measurer->charWidth(c.code);
+            return w > 0 ? w - 1 : m_Measurer->charWidth(c.code);
         }
         return std::min(CellWidth(i), 32767);
     });
@@ -490,8 +492,8 @@ std::shared_ptr<TextRenderer::WrapSetup> TextRenderer::PrepareWrap()
         m_Measurer->charWidth(code);
     PreparedWidths& widths = setup->widths;
     widths.plain.assign(0x10000, -1);
-    if (const int16_t* table = m_Measurer->widthTable())
-        std::copy(table, table + 0x10000, widths.plain.begin());
+    if (const uint16_t* table = m_Measurer->widthTable())
+        std::transform(table, table + 0x10000, widths.plain.begin(), [](uint16_t w) { return int16_t(int(w) - 1); });
     else
         for (char16_t code = kLatinFirst; code < kLatinEnd; ++code)
             widths.plain[code] = int16_t(std::min(m_Measurer->charWidth(code), 32767));
@@ -885,9 +887,14 @@ void TextRenderer::DrawCells(QPainter& p, const QRect& area)
         positions.clear();
     };
     auto glyphFor = [&](char16_t code) -> quint32 {
-        if (m_GlyphCache.empty())
+        if (!m_bFontsCreated)
             return 0;
-        quint32& g = m_GlyphCache[code];
+        std::unique_ptr<quint32[]>& block = m_GlyphBlocks[code >> 8];
+        if (!block) {
+            block = std::make_unique<quint32[]>(kGlyphBlock);
+            std::fill_n(block.get(), kGlyphBlock, ~0u);
+        }
+        quint32& g = block[code & (kGlyphBlock - 1)];
         if (g == ~0u) {
             const QChar ch(code);
             quint32 index = 0;

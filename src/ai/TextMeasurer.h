@@ -4,6 +4,7 @@
 // layout asks only this interface, so tests lay out with fixed advances and
 // never depend on font pixels.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -24,9 +25,10 @@ public:
     virtual int labelWidth(const QString& text) = 0;           // in the label font
     virtual int labelHeight() const = 0;
     virtual int labelAscent() const = 0;
-    // The cached advances per code unit (-1: not measured yet), for the
-    // layout's loop over plain cells; null when there is no such table.
-    virtual const int16_t* widthTable() const { return nullptr; }
+    // The cached advances per code unit, each one more than the advance
+    // (0: not measured yet), for the layout's loop over plain cells; null
+    // when there is no such table.
+    virtual const uint16_t* widthTable() const { return nullptr; }
 };
 
 // Every code unit `advance` pixels wide, pairs and label characters alike.
@@ -58,19 +60,26 @@ public:
     int labelWidth(const QString& text) override;
     int labelHeight() const override { return m_labelHeight; }
     int labelAscent() const override { return m_labelAscent; }
-    const int16_t* widthTable() const override { return m_widths.data(); }
+    const uint16_t* widthTable() const override { return m_widths.get(); }
     // Advances measured elsewhere with the same font (by index, -1: not
     // measured there), for the code units not measured here yet.
     void TakeWidths(const std::vector<int16_t>& widths);
 
 private:
+    struct Free {
+        void operator()(uint16_t* p) const { std::free(p); }
+    };
+
     QFontMetricsF m_text;
     QFontMetricsF m_label;
     int m_lineHeight;
     int m_ascent;
     int m_labelHeight;
     int m_labelAscent;
-    std::vector<int16_t> m_widths;                  // per code unit, -1 until measured
+    // Per code unit, one more than its advance, 0 until measured. The table
+    // comes zeroed from the system untouched: only the pages of the code
+    // units a text uses are ever written, not 128 KB for each renderer made.
+    std::unique_ptr<uint16_t[], Free> m_widths;
     std::unordered_map<uint32_t, int> m_pairWidths;
 };
 

@@ -12,6 +12,7 @@
 // it gave (and, in a quote mode, the rewritten quotes) into the cells, carried
 // past whatever was edited since the copy was taken. So the window thread never
 // waits for the highlighter, however long it is kept from running.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -604,7 +605,11 @@ private:
     std::unique_ptr<TextMeasurer> m_Measurer;
     bool m_bFixedMeasurer = false;
     QRawFont m_RawFont;
-    std::vector<quint32> m_GlyphCache;     // glyph index per code unit, ~0 until looked up
+    // Glyph index per code unit, ~0 until looked up, in blocks of 256 code
+    // units made as a text first draws one of theirs: a renderer holds only
+    // the blocks of the scripts it shows.
+    static constexpr size_t kGlyphBlock = 256;
+    std::array<std::unique_ptr<quint32[]>, 0x10000 / kGlyphBlock> m_GlyphBlocks;
     int m_FontSize = 12;
     int m_LineHeight = 14;
     int m_ClientWidth = 400;

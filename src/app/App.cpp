@@ -232,15 +232,23 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
                 OnFileNew();
             return;
         }
-        OpenDocumentFile(projectPath);
-        // Not opened (another program holds it, or it could not be read: said):
-        // the start dialog offers the others.
-        if (GetDocumentKindFromPath(projectPath) == 100 && frame->m_Project.filePath.isEmpty()) {
-            if (showWindow)
-                tw::AfterFirstPaint(frame, [this] { OnFileNew(); });
-            else
-                OnFileNew();
-        }
+        // On the screen the project opens once the window is painted, at a
+        // turn of its own: a key that comes meanwhile is answered first.
+        const auto open = [this, frame, projectPath, showWindow] {
+            OpenDocumentFile(projectPath);
+            // Not opened (another program holds it, or it could not be read:
+            // said): the start dialog offers the others.
+            if (GetDocumentKindFromPath(projectPath) == 100 && frame->m_Project.filePath.isEmpty()) {
+                if (showWindow)
+                    tw::AfterFirstPaint(frame, [this] { OnFileNew(); });
+                else
+                    OnFileNew();
+            }
+        };
+        if (showWindow)
+            tw::AfterFirstPaint(frame, open);
+        else
+            open();
     };
     const bool sessionReopened = m_pRecovery->RestoreSessionState();
     // The project of restored work is reopened in steps after the offer; one

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "core/UserDiffData.h"
 #include "editor/WordMarks.h"
@@ -86,6 +87,7 @@ bool CLanguageWorker::StartLoadAssistant(const AssistantJob& job)
     // Queue behind a running job rather than cutting it short: a look-up ends
     // quickly and the dictionaries must finish loading.
     WaitForThreadExit(*this, kWaitForever);
+    m_bProjectData = true;
     m_assistantJob = job;
     const bool started = Launch(ModeLoadAssistant);
     m_nAssistantJob = m_nJobSeq;
@@ -96,6 +98,7 @@ bool CLanguageWorker::StartLoadData(std::function<void()> load, std::function<vo
 {
     // Queued behind a running job, as an assistant load is.
     WaitForThreadExit(*this, kWaitForever);
+    m_bProjectData = true;   // it may load a thesaurus in place of the project's
     m_dataLoad = std::move(load);
     m_dataDone = std::move(done);
     const bool started = Launch(ModeLoadData);
@@ -197,6 +200,8 @@ void CLanguageWorker::RefuseThesaurus(const QString& name, bool secondaryWasInUs
 
 void CLanguageWorker::DropProjectData()
 {
+    if (!std::exchange(m_bProjectData, false))
+        return;
     WaitIdle();
     m_bSecondaryActive = false;
     m_SecondaryThesaurus.wordStore.RemoveAll();

@@ -118,8 +118,13 @@ public:
     void SelectThesaurus(const QString& name);
     // Waits (events flowing) until no job runs. Use before changing the language data.
     void WaitIdle();
-    // Drops the project's data (secondary thesaurus, assistant) after waiting for the worker.
+    // Drops the project's data (secondary thesaurus, assistant) after waiting
+    // for the worker; with none asked for since the last drop, there is
+    // nothing to drop and nothing to wait for.
     void DropProjectData();
+    // The first load of the shipped data is still running: the user
+    // dictionary holds nothing of the writer's yet.
+    bool LoadingShippedData() const { return IsRunning() && m_nWorkerMode.load() == ModeLoadDictionaries; }
     // While held, no look-up starts: requests are queued (latest word kept) and
     // the queued word is looked up on the last release. For the window thread
     // changing the language data inside a modal dialog, whose event loop would
@@ -192,6 +197,7 @@ private:
     std::atomic<int> m_nCompletedLookups { 0 };
     int m_nJobSeq = 0;                 // window thread
     bool m_bJobPending = false;        // window thread
+    bool m_bProjectData = false;       // window thread: a project's data was asked for since the last drop
     int m_nHold = 0;                   // window thread
     int m_nAssistantJob = 0;           // window thread: the latest assistant load
     std::atomic<int> m_nRunSeq { 0 };  // the job the thread runs

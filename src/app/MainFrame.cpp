@@ -1346,6 +1346,10 @@ bool CMainFrame::SaveThesaurusAdditions()
     // Additions (Re-Fetch Entry) whose save was refused, such as while the
     // file could not be read: stored now, on top of the file as it is; when
     // that still fails, the writer chooses whether to go without them.
+    // Before the shipped data has loaded there are none (the start on a
+    // project closes what is open while it loads).
+    if (m_worker->LoadingShippedData())
+        return true;
     CLanguageWorker::HoldGuard hold(*m_worker);
     m_worker->WaitIdle();
     CDictionary& user = UserDictionary();

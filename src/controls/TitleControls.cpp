@@ -297,7 +297,9 @@ void CTitleWnd::SetTitle(const QString& t, const QString& sub, int ul, COLORREF 
     subtitle = sub;
     underline = ul;
     bandColor = band;
-    repaint();
+    // Painted at the next paint of the window, with whatever else changed:
+    // painting at once also painted all else waiting to be painted.
+    update();
 }
 
 void CTitleWnd::LoadDictionaryPictures(const QString& name, const QString& secondName)

@@ -2,6 +2,8 @@
 // follows their text, pictures fitted into their box with an optional white
 // frame and a label, drop shadows, and the selection with its handles.
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QFontMetrics>
@@ -212,6 +214,41 @@ void DrawShadow(QPainter& dc, const QRect& rect, int depth)
     dc.restore();
 }
 
+void ShownPicture::Draw(QPainter& dc, const CISImageEx& picture, const QRect& rect)
+{
+    if (rect.width() < 10 || picture.IsEmpty())
+        return;
+    // A picture of a palette, or a painter that scales or turns, draws the
+    // picture itself.
+    const qreal ratio = dc.device() ? dc.device()->devicePixelRatio() : 1.0;
+    const QSize size(int(std::ceil(rect.width() * ratio)), int(std::ceil(rect.height() * ratio)));
+    if (picture.BitsPerPixel() < 24 || dc.worldTransform().type() > QTransform::TxTranslate) {
+        picture.StretchDraw(dc, rect);
+        return;
+    }
+    const bool same = !m_from.IsEmpty() && std::as_const(m_from).Pixels() == picture.Pixels()
+                      && m_from.Width() == picture.Width() && m_from.Height() == picture.Height()
+                      && m_from.BitsPerPixel() == picture.BitsPerPixel() && m_shown.size() == size
+                      && m_shown.devicePixelRatio() == ratio;
+    if (!same) {
+        m_from.Free();
+        // Scaled as the painter draws it, once.
+        m_shown = QImage(size, picture.BitsPerPixel() == 32 ? QImage::Format_ARGB32_Premultiplied
+                                                            : QImage::Format_RGB32);
+        if (m_shown.isNull()) {
+            picture.StretchDraw(dc, rect);
+            return;
+        }
+        m_shown.fill(Qt::transparent);
+        QPainter scaling(&m_shown);
+        picture.StretchDraw(scaling, QRect(QPoint(0, 0), size));
+        scaling.end();
+        m_shown.setDevicePixelRatio(ratio);
+        m_from.ShareFrom(picture);
+    }
+    dc.drawImage(rect.topLeft(), m_shown);
+}
+
 void DrawBoardBackground(QPainter& dc, const CISImageEx& picture, int W, int H, int top, int offset)
 {
     if (picture.IsEmpty() || picture.Width() <= 10)
@@ -277,7 +314,7 @@ void CImageBoardData::DrawItem(QPainter& dc, int index, int offset)
             const QRect pic(area.left() + (area.width() - fw) / 2, area.top(), fw, fh);
             if (item->m_nBorderStyle == 0 && item->m_bShadow)
                 DrawShadow(dc, pic, depth);
-            item->m_image.StretchDraw(dc, pic);
+            item->m_shown.Draw(dc, item->m_image, pic);
             if (!item->m_strCaption.isEmpty()) {
                 if (item->m_nBorderStyle == 0) {
                     DrawRoundLabel(dc, item->m_strCaption,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,26 @@
 class QPainter;
 class QPoint;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+// A picture drawn smoothly into a rectangle, kept as drawn: a paint at the
+// same size draws the kept copy instead of scaling the picture again (thirty
+// pictures of a board scaled at every paint took longer than a frame). The
+// kept copy holds on to the pixels it was made from, so that another picture,
+// or this one changed (a change copies shared pixels first), never matches it.
+class ShownPicture {
+public:
+    ShownPicture() = default;
+    ShownPicture(const ShownPicture&) = delete;
+    ShownPicture& operator=(const ShownPicture&) = delete;
+    // Draws picture as CISImageEx::StretchDraw does.
+    void Draw(QPainter& dc, const CISImageEx& picture, const QRect& rect);
+    // The copy drawn last, at the painter's device pixels (tests).
+    const QImage& Kept() const { return m_shown; }
+
+private:
+    CISImageEx m_from;
+    QImage m_shown;
+};
 
 class CImageBoardItem {
 public:
@@ -49,6 +70,7 @@ public:
     int32_t m_bShadow = 0;
     QString m_strText3;          // never set; stored
     int m_nTextUnit = 10;        // font height while the item is drawn
+    ShownPicture m_shown;        // the picture as last drawn; never copied or stored
 
     static constexpr int32_t kNote = 0;
     static constexpr int32_t kPicture = 1;

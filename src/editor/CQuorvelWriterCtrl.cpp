@@ -102,7 +102,21 @@ CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(pare
     connect(&m_styleTimer, &QTimer::timeout, this, &CQuorvelWriterCtrl::StyleJumpedOver);
     // Each idle step of the wrapping changes the lines' heights, and so the
     // scroll bar's range.
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { m_heightsChanged.start(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        m_heightsChanged = true;
+        m_quietTurns = 0;
+        if (!m_wrapLook.isActive())
+            m_wrapLook.start();
+    });
+    // A timer of no interval fires once a turn, as the component's idle step
+    // does: between two looks a turn ran, and with it the step, if one was due.
+    m_wrapLook.setInterval(0);
+    connect(&m_wrapLook, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_heightsChanged, false))
+            m_quietTurns = 0;
+        else if (++m_quietTurns >= kWrapQuietTurns)
+            m_wrapLook.stop();
+    });
 }
 
 CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
@@ -418,8 +432,7 @@ void CQuorvelWriterCtrl::FollowChange(int position, int removed, int inserted)
 
 bool CQuorvelWriterCtrl::WrapsInIdleSteps() const
 {
-    return m_heightsChanged.isValid() && !m_heightsChanged.hasExpired(kWrapQuietMs)
-           && SendScintilla(SCI_GETWRAPMODE) != SC_WRAP_NONE;
+    return m_wrapLook.isActive() && SendScintilla(SCI_GETWRAPMODE) != SC_WRAP_NONE;
 }
 
 int CQuorvelWriterCtrl::WrapModeShown() const

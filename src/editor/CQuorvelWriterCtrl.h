@@ -45,14 +45,17 @@
 // step lays out a page and a hundred lines at once, and the screen is painted
 // again after it: the view's own background work gives way while it runs
 // (WrapsInIdleSteps: the lines' heights, and so the scroll bar's range,
-// changed a moment ago), so that the window never answers late for both.
+// changed at one of the last turns of the event loop), so that the window
+// never answers late for both. The turns are counted, not timed: the
+// component takes one idle step a turn, and a turn held up by a busy machine
+// is still one turn.
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <Qsci/qsciscintillabase.h>
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "editor/MarkTrail.h"
@@ -88,14 +91,18 @@ public:
     // came into a control that was never shown).
     void SyncWrapWithVisibility();
     // The component still wraps the lines off the screen in idle steps: the
-    // wrapping is on and the scroll bar's range changed within kWrapQuietMs.
+    // wrapping is on and the scroll bar's range changed at one of the last
+    // kWrapQuietTurns turns of the event loop.
     bool WrapsInIdleSteps() const;
-    static constexpr int kWrapQuietMs = 100;
+    static constexpr int kWrapQuietTurns = 3;
     // The wrap mode the text has on the screen (whether or not put off now).
     int WrapModeShown() const;
-    // A pause in typing this long starts a new undo step.
+    // A pause in typing this long starts a new undo step. The pauses are
+    // measured on the clock given here (ms; a steady clock unless set), so
+    // that a test says when time passes instead of waiting for it.
     static constexpr int kTypingPauseMs = tw::TypingRun::kPauseMs;
     void SetTypingPause(int ms) { m_typingRun.SetPause(ms); }
+    void SetTypingClock(std::function<qint64()> clock) { m_typingRun.SetClock(std::move(clock)); }
     // The style of a run of spaces (looking like every other style).
     static constexpr int kSpaceStyle = 1;
     // Entries of the component's cache of measured pieces of text; a line
@@ -191,6 +198,9 @@ private:
     static constexpr long kLongestKept = 4096;
     bool m_longLineCache = false;
     QTimer m_styleTimer;
-    QElapsedTimer m_heightsChanged;   // the scroll bar's range last changed
+    // Looks once a turn, while the heights changed at one of the last turns.
+    QTimer m_wrapLook;
+    bool m_heightsChanged = false;   // since the last look
+    int m_quietTurns = 0;            // looks in a row that found no change
     tw::TypingRun m_typingRun;
 };

@@ -1039,9 +1039,11 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
         return false;   // the worker closes the file and releases the loader
     // Only now is the editor emptied: a file that cannot be read here leaves
     // the text it showed.
-    {
+    if (Sci(S::SCI_GETLENGTH) > 0) {
         tw::WaitCursor wait;
         ClearText();
+    } else {
+        ClearText();   // nothing to wait for: the editor of a window just made
     }
     m_load = std::move(load);
     // Nothing goes into the empty editor meanwhile: the writer's input takes

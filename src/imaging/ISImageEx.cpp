@@ -278,15 +278,31 @@ int CISImageEx::FromQImage(const QImage& image)
     Free();
     if (image.isNull())
         return IMG_EMPTY_OR_UNKNOWN;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
-        return IMG_NO_MEMORY;
-    const int r = Create(unsigned(rgb.width()), unsigned(rgb.height()), 24);
+    const int r = Create(unsigned(image.width()), unsigned(image.height()), 24);
     if (r != IMG_OK)
         return r;
+    // Converted a band of rows at a time, straight into the picture. Qt hands
+    // the rows of one large conversion to its shared pool of threads for
+    // pictures, where the window thread's own conversions (those of a paint)
+    // then wait behind all of them; a band of fewer than 65,536 pixels is
+    // converted by the thread that asks. No second copy of the picture is made.
+    const int width = image.width();
+    const int band = std::max(1, ((1 << 16) - 1) / width);
     const size_t row = RowBytes();
-    for (unsigned y = 0; y < m_height; ++y)
-        std::memcpy(m_pixels.get() + row * y, rgb.constScanLine(int(y)), row);
+    const QList<QRgb> colours = image.colorTable();
+    for (int top = 0; top < image.height(); top += band) {
+        const int rows = std::min(band, image.height() - top);
+        QImage part(image.constScanLine(top), width, rows, image.bytesPerLine(), image.format());
+        if (!colours.isEmpty())
+            part.setColorTable(colours);
+        const QImage rgb = part.convertToFormat(QImage::Format_RGB888);
+        if (rgb.isNull()) {
+            Free();
+            return IMG_NO_MEMORY;
+        }
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(m_pixels.get() + row * size_t(top + y), rgb.constScanLine(y), std::min(row, size_t(width) * 3));
+    }
     return IMG_OK;
 }
 

@@ -127,7 +127,9 @@ std::optional<TextStamp> stampFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     TextStamper stamper;
-    std::string block(size_t(1) << 20, '\0');
+    // A small block, used again for each piece: a large one would be new
+    // memory at every stamp, each of its pages a fault of its own.
+    std::string block(size_t(64) << 10, '\0');
     for (;;) {
         const qint64 got = file.read(block.data(), qint64(block.size()));
         if (got < 0)

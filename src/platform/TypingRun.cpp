@@ -33,8 +33,9 @@ char32_t TypingRun::CharacterAfter(const QString& text, qsizetype at)
 
 bool TypingRun::Continues(char32_t before, const QString& typed, bool lineBreak)
 {
-    const bool paused = !m_last.isValid() || m_last.elapsed() >= m_pauseMs;
-    m_last.start();
+    const qint64 now = m_clock ? m_clock() : m_steady.elapsed();
+    const bool paused = !m_lastAt || now - *m_lastAt >= m_pauseMs;
+    m_lastAt = now;
     const char32_t first = FirstCharacter(typed);
     const bool wordStarts = before != 0 && first != 0 && isWordCharacter(first) && !isWordCharacter(before);
     return !(paused || lineBreak || wordStarts);

@@ -5,6 +5,9 @@
 // (a blank, a comma), and so does typing after a pause. The manuscript, the
 // chat and AI boxes and the plain text boxes of the forms all ask here, so a
 // typed run is the same everywhere. No windows; window thread.
+#include <functional>
+#include <optional>
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -29,9 +32,14 @@ public:
     static char32_t CharacterAfter(const QString& text, qsizetype at);
     // Tests and the settings of a window: how long a pause ends a run.
     void SetPause(int ms) { m_pauseMs = ms; }
+    // Tests: the clock the pauses are measured on (ms), so that a test says
+    // when time passes instead of waiting for it; a steady clock unless set.
+    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 private:
-    QElapsedTimer m_last;
+    QElapsedTimer m_steady = [] { QElapsedTimer t; t.start(); return t; }();
+    std::function<qint64()> m_clock;
+    std::optional<qint64> m_lastAt;   // when the last key asked
     int m_pauseMs = kPauseMs;
 };
 

@@ -370,6 +370,36 @@ TEST_F(FrameTest, ClosingIsRefusedWhileTheWorkerIsBusy)
     EXPECT_TRUE(frame->close());
 }
 
+// As at a start on a project: the project opens while the shipped data is
+// still loading. Closing what is open (nothing) and opening the project wait
+// for none of it: the gate of the data's load, opened at the first turn of
+// the event loop, is still closed once the project is open.
+TEST_F(FrameTest, AProjectOpensWhileTheShippedDataLoads)
+{
+    QString project;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        project = made.m_FilePath;
+    }
+    const auto loads = [g = gate] {
+        std::lock_guard lock(g->m);
+        return g->loads;
+    };
+    gate->Close();
+    ASSERT_TRUE(frame->Worker().StartLoadDictionaries());
+    ASSERT_TRUE(frame->Worker().IsRunning());
+    const int before = loads();
+    QTimer::singleShot(0, [g = gate] { g->Open(); });
+    EXPECT_TRUE(frame->CloseProject());
+    frame->OpenProject(project);
+    EXPECT_EQ(frame->m_Project.filePath, project);
+    EXPECT_EQ(loads(), before) << "the project waited for the shipped data";
+    gate->Open();
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); }));
+    EXPECT_TRUE(frame->CloseProject());
+}
+
 TEST_F(FrameTest, NoLookUpStartsWhileTheAssistantPickerLoads)
 {
     // A word waits for the dictionaries; they finish while the picker is about
@@ -1073,6 +1103,38 @@ TEST(AppStartup, OnTheScreenTheProjectShowsBeforeItsLastDocumentOpens)
         EXPECT_EQ(frame->TabHost()->Children().size(), 1);
         EXPECT_NE(frame->FindOpenDocument(lasts[1]), nullptr);
         waitUntil([&] { return !frame->IsWorkerBusy(); });
+    }
+    shell::services() = saved;
+}
+
+// A start on a project shows the window first: the project opens at a turn
+// of the event loop after the window's first paint, so that a key that comes
+// once the window is on the screen waits for no step of the project's.
+TEST(AppStartup, OnTheScreenTheWindowIsPaintedBeforeTheProjectOpens)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    int dialogs = 0;
+    shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList&) {
+        ++dialogs;
+        return ProjectDialogResult{};
+    };
+    QString project;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        project = made.m_FilePath;
+    }
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({project}, true));
+        CMainFrame* frame = app.MainFrame();
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->m_Project.filePath.isEmpty()) << "the project opened before the window was painted";
+        ASSERT_TRUE(waitUntil([&] { return frame->m_Project.filePath == project; }));
+        EXPECT_EQ(dialogs, 0);
+        waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); });
+        app.ExitInstance();
     }
     shell::services() = saved;
 }

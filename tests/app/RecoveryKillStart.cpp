@@ -101,6 +101,13 @@ bool waitFor(const std::function<bool()>& done, int ms)
 
 CMainFrame* frameOf(CQuorvelWriterApp& app) { return app.MainFrame(); }
 
+// A start on a project opens it at a turn of its own after the window's first
+// paint: open once the project is the frame's and its opening has ended.
+bool projectOpen(CMainFrame& frame)
+{
+    return !frame.m_Project.filePath.isEmpty() && !frame.IsProjectOpening();
+}
+
 // Any window that asks something the walk-through does not expect (a message,
 // the project dialog) is told on stderr and closed, so that nothing waits.
 QStringList g_unexpected;
@@ -160,7 +167,7 @@ int work(const QString& world)
         return 4;
     CMainFrame* frame = frameOf(writer);
     frame->resize(1280, 860);
-    if (!waitFor([&] { return !frame->IsProjectOpening(); }, 60000))
+    if (!waitFor([&] { return projectOpen(*frame); }, 60000))
         return 5;
     // One document of every kind, through the menu commands.
     const int commands[] = {ID_ADD_TEXT, ID_ADD_NOTE, ID_ADD_CHARACTER, ID_ADD_SETTING, ID_ADD_TIMELINE,
@@ -349,7 +356,7 @@ int aside(const QString& world)
     if (!writer.InitInstance({projectPath(world)}, true))
         return 4;
     CMainFrame* frame = frameOf(writer);
-    waitFor([&] { return !frame->IsProjectOpening(); }, 60000);
+    waitFor([&] { return projectOpen(*frame); }, 60000);
     const QString folder = QFileInfo(projectPath(world)).absolutePath();
     QDir().rename(folder, folder + QStringLiteral(" (moved)"));
     frame->AddToWordBoard(QStringLiteral("lantern"));
@@ -394,7 +401,7 @@ CQuorvelWriterView* startWithText(CQuorvelWriterApp& writer, const QString& worl
         return nullptr;
     CMainFrame* frame = frameOf(writer);
     frame->resize(1280, 860);
-    if (!waitFor([&] { return !frame->IsProjectOpening(); }, 60000))
+    if (!waitFor([&] { return projectOpen(*frame); }, 60000))
         return nullptr;
     frame->TriggerCommand(ID_ADD_TEXT);
     CChildFrame* child = frame->TabHost()->ActiveChild();

@@ -229,6 +229,52 @@ TEST_F(BoardCanvasTest, PicturesOfEveryDepthAreDrawn)
     }
 }
 
+// A picture is scaled for the board once and drawn from that copy at later
+// paints; a picture changed in place, one put in its place and one drawn at
+// another size are scaled anew, so that the board shows what it holds.
+TEST_F(BoardCanvasTest, APaintShowsThePictureAsItIsNow)
+{
+    const auto paintAndCount = [this](QRgb colour) {
+        QImage image(1016, 800, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter dc(&image);
+        canvas.Paint(dc);
+        dc.end();
+        qsizetype n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == colour ? 1 : 0;
+        return n;
+    };
+    const qint64 red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0);
+    CISImageEx picture;
+    ASSERT_EQ(picture.Create(60, 40, 24), IMG_OK);
+    picture.Fill(0x0000FF);
+    board().AddImageItem(QStringLiteral("red"), picture, 200, 100, 300, 200);
+    CImageBoardItem& item = *board().GetAt(0);
+    const qsizetype shown = paintAndCount(QRgb(red));
+    ASSERT_GT(shown, 0);
+    const qint64 kept = item.m_shown.Kept().cacheKey();
+    EXPECT_EQ(paintAndCount(QRgb(red)), shown);
+    EXPECT_EQ(item.m_shown.Kept().cacheKey(), kept) << "the second paint scaled the picture again";
+
+    item.m_image.Fill(0xFF0000);   // changed in place: blue
+    EXPECT_EQ(paintAndCount(QRgb(blue)), shown);
+    EXPECT_EQ(paintAndCount(QRgb(red)), 0);
+
+    CISImageEx other;
+    ASSERT_EQ(other.Create(60, 40, 24), IMG_OK);
+    other.Fill(0x00FF00);
+    item.m_image.ShareFrom(other);   // another picture of the same size in its place
+    EXPECT_EQ(paintAndCount(QRgb(green)), shown);
+
+    item.w *= 0.5;   // drawn smaller
+    item.h *= 0.5;
+    const qsizetype smaller = paintAndCount(QRgb(green));
+    EXPECT_GT(smaller, 0);
+    EXPECT_LT(smaller, shown / 2);
+}
+
 TEST_F(BoardCanvasTest, ExportIsTwoThousandWideAndStartsAtTheTop)
 {
     canvas.m_nHeightFactor = 4;

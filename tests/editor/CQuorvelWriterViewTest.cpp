@@ -44,9 +44,12 @@ protected:
         QFile::remove(CQuorvelWriterDoc::MetaPathFor(path));
         return path;
     }
+    // Typing goes by the fixture's clock, which stands still until a test
+    // moves it on (now): a slow machine makes no pause in the typing.
     OpenView open(const QString& file)
     {
         OpenView view(new CQuorvelWriterView(2));
+        view->GetCtrl()->SetTypingClock([this] { return now; });
         EXPECT_TRUE(view->OpenDocument(file));
         return view;
     }
@@ -57,6 +60,7 @@ protected:
 
     twtest::TempDir dir;
     RecordingHost host;
+    qint64 now = 0;
 };
 
 } // namespace
@@ -1004,9 +1008,8 @@ TEST_F(ManuscriptViewTest, TypingIsTakenBackAWordOrALineAtATime)
 TEST_F(ManuscriptViewTest, APauseInTypingStartsAnUndoStep)
 {
     auto view = open(std::string());
-    view->GetCtrl()->SetTypingPause(100);
     typeKeys(*view, QStringLiteral("abc"));
-    QTest::qWait(150);
+    now += CQuorvelWriterCtrl::kTypingPauseMs;
     typeKeys(*view, QStringLiteral("def"));
     // Typing on after an Undo keeps everything before it.
     QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);

@@ -348,6 +348,41 @@ TEST(ImageObject, SharpenFillBlendText)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(q.Pixels()), 3), std::string("\x0A\x14\x1E", 3));
 }
 
+// A picture taken from a QImage holds the image's colours, whatever its
+// format, over many bands of rows and over a row wider than a band.
+TEST(ImageObject, APictureFromAQImageHoldsItsColours)
+{
+    QImage indexed(300, 700, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(200, 10, 20), qRgb(0, 90, 250), qRgb(33, 44, 55)});
+    QImage mono(70001, 3, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(10, 20, 30)});
+    QImage rgb32(300, 700, QImage::Format_RGB32);
+    QImage premultiplied(517, 260, QImage::Format_ARGB32_Premultiplied);
+    QImage rgb888(70001, 2, QImage::Format_RGB888);
+    QImage grey(129, 1031, QImage::Format_Grayscale8);
+    uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, int(seed >> 16); };
+    for (QImage* image : {&indexed, &mono, &rgb32, &premultiplied, &rgb888, &grey})
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x)
+                if (image->format() == QImage::Format_Indexed8 || image->format() == QImage::Format_Mono)
+                    image->setPixel(x, y, uint(next()) % uint(image->colorCount()));
+                else
+                    image->setPixelColor(x, y, QColor(next() & 0xFF, next() & 0xFF, next() & 0xFF, next() & 0xFF));
+    for (const QImage* image : {&indexed, &mono, &rgb32, &premultiplied, &rgb888, &grey}) {
+        CISImageEx picture;
+        ASSERT_EQ(picture.FromQImage(*image), IMG_OK) << image->format();
+        ASSERT_EQ(picture.Width(), unsigned(image->width()));
+        ASSERT_EQ(picture.Height(), unsigned(image->height()));
+        const QImage expected = image->convertToFormat(QImage::Format_RGB888);
+        size_t differing = 0;
+        for (int y = 0; y < image->height(); ++y)
+            differing += std::memcmp(picture.Pixels() + picture.RowBytes() * size_t(y), expected.constScanLine(y),
+                                     size_t(image->width()) * 3) != 0;
+        EXPECT_EQ(differing, 0u) << "format " << image->format();
+    }
+}
+
 TEST(ImageObject, ConversionsReportAFailedAllocation)
 {
     // A 1-bit picture whose 8-bit and deeper copies are larger than any buffer
