@@ -26,11 +26,15 @@
 //   be long while the thread waits for a processor; a busy stretch is the
 //   thread's own work. Its processor time in each part is
 //   *_window_thread_cpu_ms. The project file's size after each part is file_*_KB, against
-//   file_KB as it was put before the start. Goal: no busy stretch over 50 ms
-//   in either part, the window thread's time while idle within what the floor's
-//   takes plus kIdleCpuSlackMs (nothing encoded there), and the file never
-//   written larger than it was by more than kFileSlackKB; past any of them
-//   the benchmark fails, as it does when the typing did not show.
+//   file_KB as it was put before the start; *_file_rewritten_runs counts the
+//   runs in which the program wrote it, *_picture_stored_anew_runs those
+//   after which it did not hold the picture's block as it was put there.
+//   Goal: no busy stretch over 50 ms in either part, the window thread's time
+//   while idle within what the floor's takes plus kIdleCpuSlackMs (nothing
+//   encoded there) and while typing within kTypingShareGoal of the part, the
+//   picture stored with its own bytes and the file never written larger than
+//   it was by more than kFileSlackKB; past any of them the benchmark fails,
+//   as it does when the typing did not show or the file was never written.
 // - BM_FourLargeTagPicturesMemory: the project's tags hold four pictures of
 //   4,096 x 4,096 R,G,B,A pixels (blocks as the program writes them), and
 //   beside it the same project whose four pictures are of 16 x 16. The peak
@@ -73,6 +77,7 @@ const std::string kFloor = TW_FLOOR_PROGRAM;
 constexpr double kGoalMs = 50;
 constexpr double kIdleCpuSlackMs = 300;
 constexpr double kFileSlackKB = 16;
+constexpr double kTypingShareGoal = 0.25;
 constexpr double kAddedLineMB = 400;
 constexpr long long kSecond = 1000000000LL;
 constexpr long long kPartNs = 10 * kSecond;
@@ -94,9 +99,10 @@ struct PictureHome {
     std::string path = dir.path().toStdString();
     std::string project;
     std::string bytes;   // the project file as it is put back before each start
+    std::vector<std::string> blocks;
     std::string fault;
 
-    PictureHome(const std::vector<std::string>& blocks)
+    PictureHome(const std::vector<std::string>& pictureBlocks) : blocks(pictureBlocks)
     {
         ProjectModel made;
         if (!made.CreateProject(dir.filePath(QStringLiteral("Projects")), QStringLiteral("pictures.korrin")) ||
@@ -144,6 +150,18 @@ struct PictureHome {
 
     bool putBack() const { return tw::saveFileAtomic(QString::fromStdString(project), bytes); }
     double fileKB() const { return double(QFileInfo(QString::fromStdString(project)).size()) / 1024; }
+    // Whether the program wrote the file since it was put back, and whether
+    // it holds every picture's block as it was put there.
+    void look(bool& rewritten, bool& kept) const
+    {
+        std::string now;
+        rewritten = kept = false;
+        if (!tw::readWholeFile(QString::fromStdString(project), now))
+            return;
+        rewritten = now != bytes;
+        kept = std::all_of(blocks.begin(), blocks.end(),
+                           [&](const std::string& b) { return now.find(b) != std::string::npos; });
+    }
 };
 
 // Processor time of the process's thread `tid` so far (its window thread
@@ -290,14 +308,20 @@ struct Part {
     int over = 0;              // stretches it ran past kGoalMs
     double cpuMs = 0;          // the window thread's processor time
     double fileKB = 0;         // the project file's size after it (the program only)
+    bool rewritten = false;    // the file written since the start (the program only)
+    bool kept = false;         // the file holds the pictures' blocks as they came (the program only)
 };
 
 struct Figures {
     std::vector<double> idleLongest, idleRun, idleCpu, typingLongest, typingRun, typingCpu, fileIdle, fileTyping;
     int idleOver = 0, typingOver = 0;
-    int typed = 0;   // runs whose typing was seen on the screen
+    int typed = 0;       // runs whose typing was seen on the screen
+    int rewritten = 0;   // runs in which the program wrote the project file
+    int renewed = 0;     // runs after which the file did not hold the pictures' blocks as they came
     void add(const Part& idle, const Part& typing, bool shown)
     {
+        rewritten += idle.rewritten || typing.rewritten ? 1 : 0;
+        renewed += !idle.kept || !typing.kept ? 1 : 0;
         idleLongest.push_back(idle.longestMs);
         idleRun.push_back(idle.longestRunMs);
         idleCpu.push_back(idle.cpuMs);
@@ -400,6 +424,8 @@ bool watchRun(const std::string& file, bool floor, XWatch& watch, Input& input, 
     double cpuAfter = threadCpuMs(p.pid(), p.pid());
     idle = partOf(alone, from, cpuAfter - cpu, "alone");
     idle.fileKB = home.fileKB();
+    if (!floor)
+        home.look(idle.rewritten, idle.kept);
 
     const std::string before = windowStrip(frame.client);
     why = "no click could be sent";
@@ -416,6 +442,8 @@ bool watchRun(const std::string& file, bool floor, XWatch& watch, Input& input, 
     // The keys in the file's writes and on the screen.
     watchWaits(watch, p, frame.client, monotonicNs() + kSecond, [](const Program&) { return false; });
     typing.fileKB = home.fileKB();
+    if (!floor)
+        home.look(typing.rewritten, typing.kept);
     const std::string after = windowStrip(frame.client);
     shown = !after.empty() && after != before;
     if (std::getenv("TW_WAIT_TRACE"))
@@ -473,6 +501,8 @@ void BM_LargeTagPictureIdleAndTyping(benchmark::State& state)
         if (name != "floor") {
             state.counters[name + "_file_after_idle_KB"] = worst(f.fileIdle);
             state.counters[name + "_file_after_typing_KB"] = worst(f.fileTyping);
+            state.counters[name + "_file_rewritten_runs"] = f.rewritten;
+            state.counters[name + "_picture_stored_anew_runs"] = f.renewed;
         }
     }
     state.counters["file_KB"] = fileKB;
@@ -486,12 +516,17 @@ void BM_LargeTagPictureIdleAndTyping(benchmark::State& state)
     }
     const Figures& p = figures["program"];
     const Figures& floor = figures["floor"];
-    if (!benchsupport::requireWork(state, double(p.typed), "runs whose typing showed"))
+    if (!benchsupport::requireWork(state, double(p.typed), "runs whose typing showed") ||
+        !benchsupport::requireWork(state, double(p.rewritten), "runs in which the program wrote the project file"))
         return;
     if (worst(p.idleRun) > kGoalMs || worst(p.typingRun) > kGoalMs)
         state.SkipWithError("the window thread was busy past 50 ms at a stretch");
     else if (median(p.idleCpu) > median(floor.idleCpu) + kIdleCpuSlackMs)
         state.SkipWithError("the window thread worked while the project was left alone");
+    else if (median(p.typingCpu) > kTypingShareGoal * double(kPartNs) / 1e6)
+        state.SkipWithError("the window thread was busy for much of the typing");
+    else if (p.renewed > 0)
+        state.SkipWithError("the project file did not keep the picture's own bytes");
     else if (std::max(worst(p.fileIdle), worst(p.fileTyping)) > fileKB + kFileSlackKB)
         state.SkipWithError("the project file was written larger than it was");
 }
