@@ -205,6 +205,7 @@ int CISImageEx::Copy(const CISImageEx& src)
     CopyAttributes(src);
     m_kept = src.m_kept;
     m_stored = src.m_stored;
+    m_slot = src.m_slot;
     m_identity = src.m_identity;
     return IMG_OK;
 }
@@ -236,6 +237,7 @@ void CISImageEx::ShareFrom(const CISImageEx& src)
     CopyAttributes(src);
     m_kept = src.m_kept;
     m_stored = src.m_stored;
+    m_slot = src.m_slot;
     m_identity = src.m_identity;
 }
 
@@ -277,6 +279,7 @@ int CISImageEx::TakeOver(CISImageEx& src)
     m_readResUnit = src.m_readResUnit;
     m_kept = std::move(src.m_kept);
     m_stored = std::move(src.m_stored);
+    m_slot = std::move(src.m_slot);
     m_identity = src.m_identity;
     src.Free();
     return IMG_OK;

@@ -220,8 +220,10 @@ public:
     // encodes nothing. The bytes were in memory for the read anyway (the
     // read counts them). Copies and snapshots share the block; any change of
     // the pixels, their size or depth (or the palette of a picture of palette
-    // indices) lets go of it.
-    bool KeepsStoredBlock() const { return m_stored != nullptr; }
+    // indices) lets go of it. So does a picture whose block a deferring
+    // writer (a project's write on a worker) has encoded since: the block is
+    // kept, and the next store of the same pixels writes it again.
+    bool KeepsStoredBlock() const;
     // A number that names what storing the picture writes: the same while
     // its pixels stay as they are (for its copies and snapshots too), another
     // after any change. An identifying writer (tw::ArchiveWriter::identifying)
@@ -262,11 +264,16 @@ private:
 
     // Shows a placeholder for a block kept as it was.
     void KeepBlock(std::shared_ptr<const KeptBlock> block);
+    // The block storing writes as it is (kept, read whole, or encoded by a
+    // deferred store of the same pixels), or null when it is to be encoded.
+    std::shared_ptr<const KeptBlock> BlockToStore() const;
+    struct EncodedSlot;
     // What storing writes is about to change: the block read and the
     // identity go.
     void Changed()
     {
         m_stored.reset();
+        m_slot.reset();
         m_identity = 0;
     }
     // Only a picture of palette indices is stored through its palette.
@@ -289,6 +296,10 @@ private:
     std::shared_ptr<const KeptBlock> m_kept;
     // The block the pixels were read whole from (KeepsStoredBlock), or null.
     std::shared_ptr<const KeptBlock> m_stored;
+    // Where the encoding of a deferred store of these pixels leaves its
+    // block, shared with the snapshot that is encoded (on a worker); null
+    // until a deferring writer stores the picture.
+    mutable std::shared_ptr<EncodedSlot> m_slot;
     // StoredIdentity, given when first asked for (0: none yet).
     mutable uint64_t m_identity = 0;
 };

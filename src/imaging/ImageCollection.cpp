@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <cstring>
@@ -482,6 +483,32 @@ uint64_t CISImageEx::StoredIdentity() const
     return m_identity;
 }
 
+// The block the encoding of a snapshot leaves for the picture it was taken
+// of: the snapshot is encoded on a worker while the picture stays with its
+// owner.
+struct CISImageEx::EncodedSlot {
+    std::mutex mutex;
+    std::shared_ptr<const KeptBlock> block;
+};
+
+std::shared_ptr<const CISImageEx::KeptBlock> CISImageEx::BlockToStore() const
+{
+    if (m_kept)
+        return m_kept;
+    if (m_stored)
+        return m_stored;
+    if (m_slot) {
+        std::lock_guard lock(m_slot->mutex);
+        return m_slot->block;
+    }
+    return nullptr;
+}
+
+bool CISImageEx::KeepsStoredBlock() const
+{
+    return !m_kept && BlockToStore() != nullptr;
+}
+
 void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
 {
     if (IsEmpty()) {
@@ -498,8 +525,9 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
     }
     // A block that was not decoded, or read smaller, goes back as it came;
     // so does the block of a picture read whole and not changed since.
-    // A deferring writer copies its bytes only as it finishes, if at all.
-    if (const std::shared_ptr<const KeptBlock>& block = m_kept ? m_kept : m_stored) {
+    // So does the block a deferred store of the same pixels encoded. A
+    // deferring writer copies its bytes only as it finishes, if at all.
+    if (const std::shared_ptr<const KeptBlock> block = BlockToStore()) {
         ar.writeI32(1);
         ar.writeI32(block->width);
         ar.writeI32(block->height);
@@ -511,7 +539,10 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
     }
     if (ar.deferring()) {
         // Encoded later from a snapshot that shares the pixels: a change made
-        // meanwhile gives this image a buffer of its own first.
+        // meanwhile gives this image a buffer of its own first. The block
+        // it is encoded to is kept for the next store of the same pixels.
+        if (!m_slot)
+            m_slot = std::make_shared<EncodedSlot>();
         auto snapshot = std::make_shared<CISImageEx>();
         snapshot->ShareFrom(*this);
         ar.writeLater([snapshot](tw::ArchiveWriter& out) { snapshot->Serialize(out); });
@@ -540,6 +571,17 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
     ar.writeI32(int32_t(png.size()));
     ar.writeBytes(png);
     ar.writeI32(-1);
+    if (m_slot) {
+        auto made = std::make_shared<KeptBlock>();
+        made->width = int32_t(src->m_width);
+        made->height = int32_t(src->m_height);
+        made->bytesPerPixel = bytesPerPixel;
+        auto bytes = std::make_shared<const std::string>(std::move(png));
+        made->png = *bytes;
+        made->bytes = std::move(bytes);
+        std::lock_guard lock(m_slot->mutex);
+        m_slot->block = std::move(made);
+    }
 }
 
 CISImageEx::KeptReason CISImageEx::PlaceholderReason() const

@@ -114,7 +114,8 @@ public:
     // --- keeping the file current from a worker ---
     // As WriteIfChanged, but only the body is built here, its pictures as
     // snapshots: they are encoded (those that do not keep the block they
-    // were read from) and the file is written on a worker while the caller
+    // were read from or an earlier write encoded) and the file is written
+    // on a worker while the caller
     // goes on, and `ended` runs there once the write has ended. What it wrote counts as stored only once FinishWrite
     // has taken it (on this model's thread); until then the model stays
     // modified. One write goes at a time: while one is on its way nothing

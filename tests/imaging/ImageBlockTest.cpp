@@ -709,6 +709,33 @@ TEST(ImageBlock, APictureReadWholeIsStoredAsItCameUntilItChanges)
         EXPECT_EQ(Store(before), block);
     }
 
+    // A picture whose deferred store was encoded keeps the block it was
+    // encoded to (so do its copies): stored again, it writes that and
+    // encodes nothing, until its pixels change.
+    {
+        CISImageEx made;
+        imgtest::MakeNoise(made, 64, 48, 24);
+        EXPECT_FALSE(made.KeepsStoredBlock());
+        const std::string first = deferred(made);
+        EXPECT_TRUE(made.KeepsStoredBlock());
+        CISImageEx copy;
+        copy.Copy(made);
+        const uint64_t encodes = tw::imaging::BlockEncodesOnThisThreadForTests();
+        EXPECT_EQ(Store(made), first);
+        EXPECT_EQ(deferred(made), first);
+        EXPECT_EQ(Store(copy), first);
+        EXPECT_EQ(tw::imaging::BlockEncodesOnThisThreadForTests(), encodes);
+        made.Pixels()[0] ^= 0xFF;
+        EXPECT_FALSE(made.KeepsStoredBlock());
+        const std::string changed = Store(made);
+        EXPECT_NE(changed, first);
+        CISImageEx back;
+        tw::ArchiveReader r(changed);
+        back.Serialize(r);
+        EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(made));
+        EXPECT_EQ(Store(copy), first);
+    }
+
     // A palette picture's palette is what it is stored through.
     CISImageEx palette, same;
     imgtest::MakePattern(palette, 6, 4, 8);

@@ -1212,8 +1212,16 @@ TEST_F(ProjectModelTest, APicturesOwnBytesAreStoredAgainAndNothingIsEncodedToTel
         EXPECT_EQ(encodes(), before);
         w.write(m);
         EXPECT_FALSE(m.IsModified());
-        if (std::string(w.name) == "write on a worker")
+        if (std::string(w.name) == "write on a worker") {
             EXPECT_EQ(encodes(), before);
+            // What the worker encoded stays with the picture: a write here
+            // that follows encodes nothing again.
+            const size_t size = twtest::readFile(path).size();
+            m.m_BookTitle = "The Mooring";   // as long as "The Harbour"
+            ASSERT_TRUE(m.Save());
+            EXPECT_EQ(encodes(), before);
+            EXPECT_EQ(twtest::readFile(path).size(), size);
+        }
         EXPECT_TRUE(holdsBoth(twtest::readFile(path)));
         ProjectModel disk;
         disk.Open(path);
