@@ -75,11 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         tw::ArchiveWriter w;
         img.Serialize(w);
-        // A kept block goes back byte for byte: its size and its PNG (any
-        // flag but 0 says a picture follows, and the end marker's value is
-        // not read, so those two are written as the program writes them).
-        if (img.IsPlaceholder() &&
+        // A kept block goes back byte for byte, and so does the block of a
+        // picture read whole: its size and its PNG (any flag but 0 says a
+        // picture follows, and the end marker's value is not read, so those
+        // two are written as the program writes them).
+        if ((img.IsPlaceholder() || img.KeepsStoredBlock()) &&
             (read < 8 || w.size() != read || w.data().compare(4, read - 8, bytes, 4, read - 8) != 0))
+            __builtin_trap();
+        // A writer that defers (a project's write on a worker) writes the same, piece by piece.
+        tw::ArchiveWriter later;
+        later.setDeferring(true);
+        img.Serialize(later);
+        std::string pieces;
+        later.writeInPieces([&pieces](std::string_view piece) {
+            pieces.append(piece);
+            return true;
+        });
+        if (pieces != w.data())
             __builtin_trap();
     } catch (const tw::ArchiveError&) {
     }
@@ -89,6 +101,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c.Serialize(r);
         tw::ArchiveWriter w;
         c.Serialize(w);   // what loaded stores again
+    } catch (const tw::ArchiveError&) {
+    }
+    // A collection from bytes the reader shares, stored by a writer that
+    // only names its pictures (whether a project changed), by one that
+    // defers and by a plain one: the last two write the same.
+    try {
+        CImageCollection c;
+        {
+            tw::ArchiveReader r(std::make_shared<std::string>(bytes));
+            c.Serialize(r);
+        }
+        tw::ArchiveWriter named, later, w;
+        named.setIdentifying(true);
+        c.Serialize(named);
+        later.setDeferring(true);
+        c.Serialize(later);
+        c.Serialize(w);
+        later.finishLaterParts();
+        if (later.data() != w.data())
+            __builtin_trap();
     } catch (const tw::ArchiveError&) {
     }
     return 0;

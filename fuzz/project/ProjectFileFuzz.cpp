@@ -1,9 +1,14 @@
 // Reads arbitrary bytes as the body of a project file (item lists and their
-// pictures included) and stores what was read. Nothing may crash, and memory
+// pictures included), from bytes the reader shares as the project's read
+// does, and stores what was read: as a plain writer, a writer that only names
+// its pictures (whether the project changed) and one that defers (the write
+// on a worker) write it, the last two alike. Nothing may crash, and memory
 // follows the bytes present.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,13 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ProjectModel m;
     try {
-        tw::ArchiveReader r(std::string_view(reinterpret_cast<const char*>(data), size));
+        tw::ArchiveReader r(std::make_shared<std::string>(reinterpret_cast<const char*>(data), size));
         m.Read(r);
     } catch (const tw::ArchiveError&) {
     }
     try {
-        tw::ArchiveWriter w;
+        tw::ArchiveWriter w, named, later;
         m.Write(w);
+        named.setIdentifying(true);
+        m.Write(named);
+        later.setDeferring(true);
+        m.Write(later);
+        std::string pieces;
+        later.writeInPieces([&pieces](std::string_view piece) {
+            pieces.append(piece);
+            return true;
+        });
+        if (pieces != w.data())
+            __builtin_trap();
     } catch (const tw::ArchiveError&) {
     }
     return 0;

@@ -8,11 +8,13 @@
 // write when they are done (written at once), every click, key and drop of
 // the user asks for one once it has been handled, and a check every few
 // seconds catches anything else. Each write first compares the project with
-// its file and writes only a difference, so asking costs little. The writes
-// asked for by input and by the check go to the disk on a worker (the body is
-// built on the window thread), so that the click that opened a document does
-// not wait for the disk; one that is asked for while another is on its way
-// follows it. Every close path and project switch writes the project itself
+// its file and writes only a difference, so asking costs little: the
+// comparison names each picture rather than encoding it. The writes asked for
+// by input and by the check go to the disk on a worker (the body is built on
+// the window thread, its pictures as snapshots that the worker encodes, those
+// read from the file and not changed being stored with their own bytes), so
+// that the click that opened a document does not wait for the disk; one that
+// is asked for while another is on its way follows it. Every close path and project switch writes the project itself
 // first (CMainFrame::SaveProjectFile), and the model takes a write on its way
 // before any other. A write that fails is said once (then in the status bar,
 // until a write works again) and the project stays unsaved.

@@ -139,6 +139,7 @@ size_t CISImageEx::RowBytesFor(unsigned width, int bpp)
 void CISImageEx::Free()
 {
     m_kept.reset();
+    Changed();
     m_pixels.reset();
     m_width = m_height = 0;
     m_bpp = 0;
@@ -203,6 +204,9 @@ int CISImageEx::Copy(const CISImageEx& src)
     std::memcpy(m_pixels.get(), src.m_pixels.get(), src.ByteSize());
     CopyAttributes(src);
     m_kept = src.m_kept;
+    m_stored = src.m_stored;
+    m_slot = src.m_slot;
+    m_identity = src.m_identity;
     return IMG_OK;
 }
 
@@ -210,6 +214,7 @@ void CISImageEx::CopyAttributes(const CISImageEx& src)
 {
     if (&src == this)
         return;
+    PaletteChanging();
     std::memcpy(m_palette, src.m_palette, sizeof(m_palette));
     m_paletteSize = src.m_paletteSize;
     m_readResX = src.m_readResX;
@@ -231,11 +236,15 @@ void CISImageEx::ShareFrom(const CISImageEx& src)
     m_bAlpha = src.m_bAlpha;
     CopyAttributes(src);
     m_kept = src.m_kept;
+    m_stored = src.m_stored;
+    m_slot = src.m_slot;
+    m_identity = src.m_identity;
 }
 
 void CISImageEx::Detach()
 {
     m_kept.reset();   // the pixels are about to change: they are no placeholder any more
+    Changed();
     if (!m_pixels)
         return;
     if (m_pixels.use_count() == 1) {
@@ -269,6 +278,9 @@ int CISImageEx::TakeOver(CISImageEx& src)
     m_readResY = src.m_readResY;
     m_readResUnit = src.m_readResUnit;
     m_kept = std::move(src.m_kept);
+    m_stored = std::move(src.m_stored);
+    m_slot = std::move(src.m_slot);
+    m_identity = src.m_identity;
     src.Free();
     return IMG_OK;
 }
@@ -880,6 +892,7 @@ int CISImageEx::Sharpen()
     }
     m_pixels = std::move(out);
     m_kept.reset();
+    Changed();
     return IMG_OK;
 }
 

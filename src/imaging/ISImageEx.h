@@ -101,8 +101,17 @@ public:
     size_t RowBytes() const { return RowBytesFor(m_width, m_bpp); }
     size_t ByteSize() const { return RowBytes() * m_height; }
     int PaletteSize() const { return m_paletteSize; }
-    void SetPaletteSize(int n) { m_paletteSize = n < 0 ? 0 : (n > 256 ? 256 : n); }
-    ImagePaletteEntry* Palette() { return m_palette; }
+    void SetPaletteSize(int n)
+    {
+        PaletteChanging();
+        m_paletteSize = n < 0 ? 0 : (n > 256 ? 256 : n);
+    }
+    // Writable palette: a picture of palette indices is stored through it.
+    ImagePaletteEntry* Palette()
+    {
+        PaletteChanging();
+        return m_palette;
+    }
     const ImagePaletteEntry* Palette() const { return m_palette; }
     int TypeCode() const { return m_typeCode; }
     void SetTypeCode(int t) { m_typeCode = t; }
@@ -183,7 +192,8 @@ public:
 
     // --- archive image block (ImageCollection.cpp) ---
     // Storing throws tw::ArchiveError when the picture cannot be encoded, so the
-    // save fails whole instead of losing the picture.
+    // save fails whole instead of losing the picture. A picture that keeps
+    // the block it was read from (KeepsStoredBlock) is not encoded again.
     void Serialize(tw::ArchiveWriter& ar) const;
     // Loading throws tw::ArchiveError only for an archive cut short or a
     // block whose length cannot be followed; a block that cannot be decoded,
@@ -204,6 +214,21 @@ public:
     // picture).
     enum class KeptReason { Damaged, OverBudget, TooLarge, Scaled };
     bool IsPlaceholder() const { return m_kept != nullptr; }
+    // A picture read whole from a block, through a reader that shares its
+    // file's bytes, keeps the block while its pixels stay as they were read:
+    // storing it then writes the block as it came, byte for byte, and
+    // encodes nothing. The bytes were in memory for the read anyway (the
+    // read counts them). Copies and snapshots share the block; any change of
+    // the pixels, their size or depth (or the palette of a picture of palette
+    // indices) lets go of it. So does a picture whose block a deferring
+    // writer (a project's write on a worker) has encoded since: the block is
+    // kept, and the next store of the same pixels writes it again.
+    bool KeepsStoredBlock() const;
+    // A number that names what storing the picture writes: the same while
+    // its pixels stay as they are (for its copies and snapshots too), another
+    // after any change. An identifying writer (tw::ArchiveWriter::identifying)
+    // writes it in place of the block. 0 for an empty image. Owner's thread.
+    uint64_t StoredIdentity() const;
     KeptReason PlaceholderReason() const;
     // The decoded pixels reading this picture back from a file takes: its
     // own size, or the stored block's for a placeholder (0 for an empty image
@@ -216,7 +241,8 @@ public:
     // The block as the file held it. Its PNG lies in bytes: a copy of the
     // block alone, or the bytes of the whole file it came in, shared with
     // the file's reader when the block is most of the file or its picture
-    // was read smaller.
+    // was read smaller (or read whole, KeepsStoredBlock; its reason then
+    // means nothing).
     struct KeptBlock {
         int32_t width = 0, height = 0, bytesPerPixel = 0;   // as stored, sound or not
         std::shared_ptr<const std::string> bytes;
@@ -238,6 +264,24 @@ private:
 
     // Shows a placeholder for a block kept as it was.
     void KeepBlock(std::shared_ptr<const KeptBlock> block);
+    // The block storing writes as it is (kept, read whole, or encoded by a
+    // deferred store of the same pixels), or null when it is to be encoded.
+    std::shared_ptr<const KeptBlock> BlockToStore() const;
+    struct EncodedSlot;
+    // What storing writes is about to change: the block read and the
+    // identity go.
+    void Changed()
+    {
+        m_stored.reset();
+        m_slot.reset();
+        m_identity = 0;
+    }
+    // Only a picture of palette indices is stored through its palette.
+    void PaletteChanging()
+    {
+        if (m_bpp <= 8)
+            Changed();
+    }
 
     bool m_bAlpha = false;
     double m_readResX = 0, m_readResY = 0;
@@ -250,6 +294,14 @@ private:
     QString m_sourcePath;
     std::shared_ptr<uint8_t[]> m_pixels;
     std::shared_ptr<const KeptBlock> m_kept;
+    // The block the pixels were read whole from (KeepsStoredBlock), or null.
+    std::shared_ptr<const KeptBlock> m_stored;
+    // Where the encoding of a deferred store of these pixels leaves its
+    // block, shared with the snapshot that is encoded (on a worker); null
+    // until a deferring writer stores the picture.
+    mutable std::shared_ptr<EncodedSlot> m_slot;
+    // StoredIdentity, given when first asked for (0: none yet).
+    mutable uint64_t m_identity = 0;
 };
 
 // The size a picture of width x height takes inside maxWidth x maxHeight:

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <cstring>
@@ -23,8 +24,18 @@
 
 namespace tw::imaging {
 
+namespace {
+thread_local uint64_t t_blockEncodes = 0;
+} // namespace
+
+uint64_t BlockEncodesOnThisThreadForTests()
+{
+    return t_blockEncodes;
+}
+
 bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int bytesPerPixel, std::string& out)
 {
+    ++t_blockEncodes;
     out.clear();
     if (!pixels || width == 0 || height == 0 || (bytesPerPixel != 3 && bytesPerPixel != 4))
         return false;
@@ -458,29 +469,80 @@ bool BlockSizeFits(uint64_t w, uint64_t h)
            w * h <= tw::imaging::kMaxBlockArea;
 }
 
+// Identities are never given twice while the program runs.
+std::atomic<uint64_t> g_nextIdentity{1};
+
 } // namespace
+
+uint64_t CISImageEx::StoredIdentity() const
+{
+    if (IsEmpty())
+        return 0;
+    if (m_identity == 0)
+        m_identity = g_nextIdentity.fetch_add(1, std::memory_order_relaxed);
+    return m_identity;
+}
+
+// The block the encoding of a snapshot leaves for the picture it was taken
+// of: the snapshot is encoded on a worker while the picture stays with its
+// owner.
+struct CISImageEx::EncodedSlot {
+    std::mutex mutex;
+    std::shared_ptr<const KeptBlock> block;
+};
+
+std::shared_ptr<const CISImageEx::KeptBlock> CISImageEx::BlockToStore() const
+{
+    if (m_kept)
+        return m_kept;
+    if (m_stored)
+        return m_stored;
+    if (m_slot) {
+        std::lock_guard lock(m_slot->mutex);
+        return m_slot->block;
+    }
+    return nullptr;
+}
+
+bool CISImageEx::KeepsStoredBlock() const
+{
+    return !m_kept && BlockToStore() != nullptr;
+}
 
 void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
 {
-    if (m_kept) {
-        // A block that was not decoded goes back as it came.
-        ar.writeI32(1);
-        ar.writeI32(m_kept->width);
-        ar.writeI32(m_kept->height);
-        ar.writeI32(m_kept->bytesPerPixel);
-        ar.writeI32(int32_t(m_kept->png.size()));
-        ar.writeBytes(m_kept->png);
-        ar.writeI32(-1);
-        return;
-    }
     if (IsEmpty()) {
         ar.writeI32(0);
         ar.writeI32(-1);
         return;
     }
+    if (ar.identifying()) {
+        // Which picture, not its bytes: nothing is encoded to tell.
+        ar.writeI32(1);
+        ar.writeU64(StoredIdentity());
+        ar.writeI32(-1);
+        return;
+    }
+    // A block that was not decoded, or read smaller, goes back as it came;
+    // so does the block of a picture read whole and not changed since.
+    // So does the block a deferred store of the same pixels encoded. A
+    // deferring writer copies its bytes only as it finishes, if at all.
+    if (const std::shared_ptr<const KeptBlock> block = BlockToStore()) {
+        ar.writeI32(1);
+        ar.writeI32(block->width);
+        ar.writeI32(block->height);
+        ar.writeI32(block->bytesPerPixel);
+        ar.writeI32(int32_t(block->png.size()));
+        ar.writeShared(block, block->png);
+        ar.writeI32(-1);
+        return;
+    }
     if (ar.deferring()) {
         // Encoded later from a snapshot that shares the pixels: a change made
-        // meanwhile gives this image a buffer of its own first.
+        // meanwhile gives this image a buffer of its own first. The block
+        // it is encoded to is kept for the next store of the same pixels.
+        if (!m_slot)
+            m_slot = std::make_shared<EncodedSlot>();
         auto snapshot = std::make_shared<CISImageEx>();
         snapshot->ShareFrom(*this);
         ar.writeLater([snapshot](tw::ArchiveWriter& out) { snapshot->Serialize(out); });
@@ -509,6 +571,17 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
     ar.writeI32(int32_t(png.size()));
     ar.writeBytes(png);
     ar.writeI32(-1);
+    if (m_slot) {
+        auto made = std::make_shared<KeptBlock>();
+        made->width = int32_t(src->m_width);
+        made->height = int32_t(src->m_height);
+        made->bytesPerPixel = bytesPerPixel;
+        auto bytes = std::make_shared<const std::string>(std::move(png));
+        made->png = *bytes;
+        made->bytes = std::move(bytes);
+        std::lock_guard lock(m_slot->mutex);
+        m_slot->block = std::move(made);
+    }
 }
 
 CISImageEx::KeptReason CISImageEx::PlaceholderReason() const
@@ -575,7 +648,8 @@ struct PendingBlock {
 // of itself (see KeptFrom).
 bool KeepsFileBytes(const PendingBlock& p, CISImageEx::KeptReason reason)
 {
-    return p.file && (reason == CISImageEx::KeptReason::Scaled || p.png.size() >= p.file->size() / 2);
+    return p.file && (reason == CISImageEx::KeptReason::Scaled || reason == CISImageEx::KeptReason::TooLarge ||
+                      p.png.size() >= p.file->size() / 2);
 }
 
 std::shared_ptr<CISImageEx::KeptBlock> KeptFrom(const PendingBlock& p, CISImageEx::KeptReason reason)
@@ -585,12 +659,12 @@ std::shared_ptr<CISImageEx::KeptBlock> KeptFrom(const PendingBlock& p, CISImageE
     kept->height = p.h;
     kept->bytesPerPixel = p.b;
     kept->reason = reason;
-    // A picture read smaller, and a block that is most of its file, keep the
-    // file's bytes, which are in memory anyway, rather than a second copy of
-    // the block: the picture is read from them where they lie, and what it
-    // holds afterwards is no more than its read held. Another block is
-    // copied, so that a grey placeholder does not keep the rest of the file
-    // in memory.
+    // A picture read smaller, one the memory left no room for, and a block
+    // that is most of its file, keep the file's bytes, which are in memory
+    // anyway, rather than a second copy of the block: the picture is read
+    // from them where they lie, and what it holds afterwards is no more than
+    // its read held. Another block is copied, so that a grey placeholder
+    // does not keep the rest of the file in memory.
     if (KeepsFileBytes(p, reason)) {
         kept->bytes = p.file;
         kept->png = p.png;
@@ -732,8 +806,22 @@ struct ImageBlockAccess {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::OverBudget));   // no memory for it now
             return;
         }
-        if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels()))
+        if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels())) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::Damaged));
+            return;
+        }
+        // The file's bytes the reader shares stay for the picture to be
+        // stored again as it came; a block of bytes the reader does not
+        // share would have to be copied, and is encoded again instead.
+        if (p.file) {
+            auto stored = std::make_shared<CISImageEx::KeptBlock>();
+            stored->width = p.w;
+            stored->height = p.h;
+            stored->bytesPerPixel = p.b;
+            stored->bytes = p.file;
+            stored->png = p.png;
+            img.m_stored = std::move(stored);
+        }
     }
 
     // A picture larger than the room left is read row by row at the largest
@@ -835,22 +923,28 @@ int CImageCollection::Remove(int id)
 void CImageCollection::Serialize(tw::ArchiveWriter& ar) const
 {
     const size_t count = m_entries.size();
-    // The pictures are encoded side by side, then written in order; a
-    // deferring writer takes each picture's snapshot instead, encoded later.
-    const bool deferred = ar.deferring();
-    std::vector<std::string> blocks;
-    if (!deferred) {
-        blocks.resize(count);
-        ParallelFor(count, [&](size_t i) {
+    // The pictures to encode are encoded side by side, then written in
+    // order; a deferring writer takes each picture's snapshot instead,
+    // encoded later, and an identifying one only names them. A picture that
+    // keeps the block it came in writes that.
+    std::vector<std::string> blocks(count);
+    if (!ar.deferring() && !ar.identifying()) {
+        std::vector<size_t> toEncode;
+        for (size_t i = 0; i < count; ++i) {
+            const CISImageEx& img = m_entries[i]->m_image;
+            if (!img.IsEmpty() && !img.IsPlaceholder() && !img.KeepsStoredBlock())
+                toEncode.push_back(i);
+        }
+        ParallelFor(toEncode.size(), [&](size_t k) {
             tw::ArchiveWriter w;
-            m_entries[i]->m_image.Serialize(w);
-            blocks[i] = w.take();
+            m_entries[toEncode[k]]->m_image.Serialize(w);
+            blocks[toEncode[k]] = w.take();
         });
     }
     ar.writeI32(int32_t(count));
     for (size_t i = 0; i < count; ++i) {
         ar.writeI32(m_entries[i]->m_nId);
-        if (deferred)
+        if (blocks[i].empty())
             m_entries[i]->m_image.Serialize(ar);
         else
             ar.writeBytes(blocks[i]);
@@ -905,9 +999,16 @@ void CImageCollection::Serialize(tw::ArchiveReader& ar)
         for (const PendingBlock& p : pending)
             if (p.kept && p.kept->bytes != ar.sharedBytes())
                 left -= std::min(left, uint64_t(p.kept->png.size()));
+        // A block whose picture is not read whole is kept, and a reader that
+        // does not share its bytes keeps a copy of it: each picture leaves
+        // room for the copies of the ones after it.
+        std::vector<uint64_t> copiesAfter(pending.size() + 1, 0);
+        for (size_t i = pending.size(); i-- > 0;)
+            copiesAfter[i] = copiesAfter[i + 1] +
+                             (pending[i].present && !pending[i].kept ? ImageBlockAccess::CopyBytes(pending[i]) : 0);
         for (size_t i = 0; i < pending.size(); ++i) {
-            rooms[i] = left;
-            left -= std::min(left, ImageBlockAccess::BytesWithin(pending[i], left));
+            rooms[i] = left - std::min(left, copiesAfter[i + 1]);
+            left -= std::min(left, ImageBlockAccess::BytesWithin(pending[i], rooms[i]));
         }
     }
     ParallelFor(entries.size(), [&](size_t i) { ImageBlockAccess::Finish(entries[i]->m_image, pending[i], rooms[i]); });

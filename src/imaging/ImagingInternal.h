@@ -178,6 +178,8 @@ int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* in
 // A PNG of 8 bits per channel: colour type 6 for 4 bytes per pixel, else 2; no
 // resolution chunk. Returns false when the picture could not be encoded.
 bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int bytesPerPixel, std::string& out);
+// Tests: how many pictures the calling thread has encoded so (since it began).
+uint64_t BlockEncodesOnThisThreadForTests();
 // Which reads a block's PNG: our own row reader where it takes the PNG (the
 // kind EncodeBlockPng writes, inflated on a thread of its own beside the
 // rows' unfiltering when large), else libpng; or libpng alone, which the

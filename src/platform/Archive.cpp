@@ -25,7 +25,18 @@ QString readWideChars(ArchiveReader& r, uint64_t n)
 
 void ArchiveWriter::writeLater(Producer producer)
 {
-    m_later.emplace_back(m_data.size(), std::move(producer));
+    m_later.push_back({m_data.size(), std::move(producer), nullptr, {}});
+}
+
+void ArchiveWriter::writeShared(std::shared_ptr<const void> owner, std::string_view bytes)
+{
+    // Below this a part costs more than the copy it saves.
+    constexpr size_t kKeptWhereItLiesFrom = size_t(64) << 10;
+    if (!m_deferring || bytes.size() < kKeptWhereItLiesFrom) {
+        writeBytes(bytes);
+        return;
+    }
+    m_later.push_back({m_data.size(), {}, std::move(owner), bytes});
 }
 
 void ArchiveWriter::finishLaterParts()
@@ -33,17 +44,35 @@ void ArchiveWriter::finishLaterParts()
     if (m_later.empty())
         return;
     std::string whole;
-    size_t from = 0;
-    for (auto& [at, producer] : m_later) {
-        whole.append(m_data, from, at - from);
-        ArchiveWriter part;
-        producer(part);
-        whole += part.m_data;
-        from = at;
-    }
-    whole.append(m_data, from, std::string::npos);
+    writeInPieces([&whole](std::string_view piece) {
+        whole.append(piece);
+        return true;
+    });
     m_data.swap(whole);
+}
+
+bool ArchiveWriter::writeInPieces(const std::function<bool(std::string_view piece)>& write)
+{
+    const std::string_view data(m_data);
+    std::vector<LaterPart> later = std::move(m_later);
     m_later.clear();
+    size_t from = 0;
+    for (LaterPart& part : later) {
+        if (part.at > from && !write(data.substr(from, part.at - from)))
+            return false;
+        from = part.at;
+        if (part.producer) {
+            ArchiveWriter made;
+            part.producer(made);
+            part.producer = nullptr;   // what it holds goes as soon as it is written
+            if (!made.m_data.empty() && !write(made.m_data))
+                return false;
+        } else if (!part.bytes.empty() && !write(part.bytes)) {
+            return false;
+        }
+        part.owner.reset();
+    }
+    return from >= data.size() || write(data.substr(from));
 }
 
 void ArchiveWriter::writeU16(uint16_t v)

@@ -64,15 +64,40 @@ public:
     void setDeferring(bool on) { m_deferring = on; }
     bool deferring() const { return m_deferring; }
     void writeLater(Producer producer);
+    // Bytes that another object holds, unchanged while owner lives (a
+    // picture's block kept as it was read): a deferring writer keeps its
+    // place and puts them there only as it finishes (a few kilobytes are
+    // copied at once); any other writer copies them now.
+    void writeShared(std::shared_ptr<const void> owner, std::string_view bytes);
     bool hasLaterParts() const { return !m_later.empty(); }
     // Any thread. Throws the first ArchiveError of a producer (the data is then
     // incomplete and must not be used).
     void finishLaterParts();
+    // Any thread, once, in place of finishLaterParts: hands the data with
+    // every later part in its place to write, one piece after the other, so
+    // that the whole is never held at once (a shared part is handed on where
+    // it lies). False once write answered false. Throws the first
+    // ArchiveError of a producer.
+    bool writeInPieces(const std::function<bool(std::string_view piece)>& write);
+
+    // A writer that only tells what would be written, to find out whether
+    // anything changed since the last write: a picture writes a number that
+    // names its pixels (CISImageEx::StoredIdentity) in place of its block, so
+    // nothing is encoded. What it holds is compared, never stored.
+    void setIdentifying(bool on) { m_identifying = on; }
+    bool identifying() const { return m_identifying; }
 
 private:
     std::string m_data;
     bool m_deferring = false;
-    std::vector<std::pair<size_t, Producer>> m_later;   // (place in m_data, producer)
+    bool m_identifying = false;
+    struct LaterPart {
+        size_t at = 0;                          // its place in m_data
+        Producer producer;                      // makes it, or
+        std::shared_ptr<const void> owner;      // keeps the bytes it is
+        std::string_view bytes;
+    };
+    std::vector<LaterPart> m_later;
 };
 
 class ArchiveReader {

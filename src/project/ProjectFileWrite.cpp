@@ -1,8 +1,9 @@
 #include "project/ProjectFileWrite.h"
 
+#include "platform/Archive.h"
 #include "platform/FileIO.h"
 
-ProjectFileWrite::ProjectFileWrite(QString path, std::string body, std::function<void()> ended)
+ProjectFileWrite::ProjectFileWrite(QString path, std::unique_ptr<tw::ArchiveWriter> body, std::function<void()> ended)
     : m_path(std::move(path)), m_body(std::move(body)), m_ended(std::move(ended))
 {
 }
@@ -32,10 +33,17 @@ void ProjectFileWrite::Run()
     QString error;
     bool written = false;
     try {
-        written = tw::saveFileAtomic(m_path, m_body, &error);
+        // Piece by piece: the pictures kept as they were read go from where
+        // they lie, and only one picture encoded here is held at a time.
+        written = tw::saveFileAtomicInBlocks(
+            m_path, [this](const tw::SaveBlockWriter& write) { return m_body->writeInPieces(write); }, &error);
+    } catch (const tw::ArchiveError& e) {
+        error = QString::fromUtf8(e.what());
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("not enough memory");
     }
+    // The body (and the snapshots of its pictures) is not needed any more.
+    m_body.reset();
     {
         std::lock_guard lock(m_mutex);
         m_written = written;

@@ -305,10 +305,12 @@ void ProjectModel::Read(tw::ArchiveReader& ar)
 }
 
 // Reads the body; returns the archive's error text when the file is damaged.
-QString ProjectModel::ParseFile(const std::string& bytes)
+// The pictures read whole keep their blocks in the file's bytes, to be
+// stored again as they came.
+QString ProjectModel::ParseFile(std::shared_ptr<const std::string> bytes)
 {
     try {
-        tw::ArchiveReader ar(bytes);
+        tw::ArchiveReader ar(std::move(bytes));
         Read(ar);
         return {};
     } catch (const tw::ArchiveError& e) {
@@ -320,11 +322,11 @@ QString ProjectModel::ParseFile(const std::string& bytes)
 bool ProjectModel::Load(const QString& path)
 {
     FinishWrite();
-    std::string bytes;
+    auto bytes = std::make_shared<std::string>();
     QString error;
-    if (!tw::readWholeFile(path, bytes, &error, tw::ReadFailure::CallerSays))
+    if (!tw::readWholeFile(path, *bytes, &error, tw::ReadFailure::CallerSays))
         return false;
-    const QString damage = ParseFile(bytes);
+    const QString damage = ParseFile(std::move(bytes));
     if (!damage.isEmpty()) {
         m_Damaged = true;
         tw::ui::messageBox(QStringLiteral("The project file is damaged: %1\r\n%2\r\n"
@@ -340,9 +342,7 @@ bool ProjectModel::Load(const QString& path)
         tw::ui::messageBox(tw::imaging::PlaceholderMessage(QStringLiteral("the project ") + path, notes),
                            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     // What was read counts as stored: only a change made from now on is unsaved.
-    tw::ArchiveWriter ar;
-    QString bodyError;
-    m_StoredBody = WriteSafely(ar, bodyError) ? ar.take() : std::string();
+    m_StoredBody = Identified();
     return true;
 }
 
@@ -401,11 +401,20 @@ bool ProjectModel::WriteSafely(tw::ArchiveWriter& ar, QString& error) const
     return false;
 }
 
+std::string ProjectModel::Identified() const
+{
+    tw::ArchiveWriter ar;
+    ar.setIdentifying(true);
+    QString error;
+    return WriteSafely(ar, error) ? ar.take() : std::string();
+}
+
 bool ProjectModel::SaveTo(const QString& path)
 {
     if (path.isEmpty())
         return false;
     FinishWrite();
+    std::string identified = Identified();
     tw::ArchiveWriter ar;
     QString error;
     if (!WriteSafely(ar, error) || !tw::saveFileAtomic(path, ar.data(), &error)) {
@@ -414,7 +423,7 @@ bool ProjectModel::SaveTo(const QString& path)
         return false;
     }
     if (path == m_FilePath)
-        m_StoredBody = ar.take();
+        m_StoredBody = std::move(identified);
     return true;
 }
 
@@ -438,9 +447,10 @@ bool ProjectModel::Save(bool* declined, QString* failure)
             return false;
         }
     }
+    std::string identified = Identified();
     tw::ArchiveWriter ar;
     QString error;
-    if (!WriteSafely(ar, error) || !WriteBody(ar, error)) {
+    if (!WriteSafely(ar, error) || !WriteBody(ar, std::move(identified), error)) {
         if (failure)
             *failure = error.left(512);
         else
@@ -509,7 +519,7 @@ bool orderCurrent(const QString& path, const std::string& body, const QString& w
 
 } // namespace
 
-bool ProjectModel::WriteBody(tw::ArchiveWriter& ar, QString& error)
+bool ProjectModel::WriteBody(const tw::ArchiveWriter& ar, std::string identified, QString& error)
 {
     // The text order written after it is checked first: one that cannot be
     // replaced (read-only) fails the save before the project file is.
@@ -518,7 +528,7 @@ bool ProjectModel::WriteBody(tw::ArchiveWriter& ar, QString& error)
     if ((!orderCurrent(orderPath, order, m_WrittenOrderPath, m_WrittenOrder) && !tw::checkSaveTargets({orderPath}, &error)) ||
         !tw::saveFileAtomic(m_FilePath, ar.data(), &error))
         return false;
-    m_StoredBody = ar.take();
+    m_StoredBody = std::move(identified);
     // The order follows only a written project file, so the two never disagree.
     WriteTextOrder();
     return true;
@@ -591,15 +601,14 @@ bool ProjectModel::IsModified() const
 {
     if (m_FilePath.isEmpty())
         return false;
-    tw::ArchiveWriter ar;
-    QString error;
     // A body that cannot be built cannot be written either: it stays unsaved.
     // A write on its way is waited for: once it has worked the file holds
     // its body, taken or not.
     if (m_writing)
         m_writing->Wait(nullptr);
-    const std::string* written = m_writing && m_writing->Path() == m_FilePath ? m_writing->WrittenBody() : nullptr;
-    return !WriteSafely(ar, error) || ar.data() != (written ? *written : m_StoredBody);
+    const bool written = m_writing && m_writing->Path() == m_FilePath && m_writing->Written();
+    const std::string now = Identified();
+    return now.empty() || now != (written ? m_writingIdentified : m_StoredBody);
 }
 
 bool ProjectModel::WriteIfChanged(QString* error)
@@ -612,9 +621,12 @@ bool ProjectModel::WriteIfChanged(QString* error)
     // being reported) is never written over unasked.
     if (m_StoredBody.empty() && QFileInfo::exists(m_FilePath))
         return true;
+    std::string identified = Identified();
+    if (!identified.empty() && identified == m_StoredBody)
+        return true;
     tw::ArchiveWriter ar;
     QString reason;
-    if (WriteSafely(ar, reason) && (ar.data() == m_StoredBody || WriteBody(ar, reason)))
+    if (WriteSafely(ar, reason) && WriteBody(ar, std::move(identified), reason))
         return true;
     if (error)
         *error = reason;
@@ -628,22 +640,30 @@ ProjectModel::WriteStart ProjectModel::StartWriteIfChanged(std::function<void()>
     // The same rules as WriteIfChanged.
     if (m_FilePath.isEmpty() || m_Damaged || (m_StoredBody.empty() && QFileInfo::exists(m_FilePath)))
         return WriteStart::Current;
-    tw::ArchiveWriter ar;
+    // Whether anything changed is told without encoding a picture; the
+    // pictures that changed are encoded on the worker, as the file is written.
+    std::string identified = Identified();
+    if (!identified.empty() && identified == m_StoredBody)
+        return WriteStart::Current;
+    auto ar = std::make_unique<tw::ArchiveWriter>();
+    ar->setDeferring(true);
     QString reason;
-    if (WriteSafely(ar, reason)) {
-        if (ar.data() == m_StoredBody)
-            return WriteStart::Current;
+    if (!identified.empty() && WriteSafely(*ar, reason)) {
         // The text order that follows is checked first, as WriteBody does.
         std::string order;
         const QString orderPath = textOrder(m_Items, m_FilePath, order);
         if (orderCurrent(orderPath, order, m_WrittenOrderPath, m_WrittenOrder) ||
             tw::checkSaveTargets({orderPath}, &reason)) {
-            m_writing = std::make_unique<ProjectFileWrite>(m_FilePath, ar.take(), std::move(ended));
+            m_writing = std::make_unique<ProjectFileWrite>(m_FilePath, std::move(ar), std::move(ended));
+            m_writingIdentified = std::move(identified);
             if (m_writing->Start())
                 return WriteStart::Started;
             m_writing.reset();
+            m_writingIdentified.clear();
             reason = QStringLiteral("no worker could be started");
         }
+    } else if (reason.isEmpty()) {
+        reason = QStringLiteral("not enough memory");
     }
     if (error)
         *error = reason;
@@ -658,7 +678,8 @@ ProjectModel::WriteEnd ProjectModel::FinishWrite(QString* error)
     QString reason;
     const bool written = write->Wait(&reason);
     const bool here = write->Path() == m_FilePath;
-    std::string body = written ? write->TakeBody() : std::string();
+    std::string identified = std::move(m_writingIdentified);
+    m_writingIdentified.clear();
     // Its thread ends on its own: at low priority on a busy machine that may
     // take a while after the write itself.
     CThread::HandOff(std::move(write));
@@ -668,7 +689,7 @@ ProjectModel::WriteEnd ProjectModel::FinishWrite(QString* error)
         return WriteEnd::Failed;
     }
     if (here) {
-        m_StoredBody = std::move(body);
+        m_StoredBody = std::move(identified);
         // The order follows only a written project file, so the two never disagree.
         WriteTextOrder();
     }

@@ -98,8 +98,10 @@ public:
     // True when the project differs from what its file holds: any change of
     // the tree, a title, a colour tag, a tag list, the Word Board or a setting.
     // It compares the body the model would write with the one it last read or
-    // wrote, so no change can slip past it, wherever it was made. A write on
-    // its way on a worker is waited for first.
+    // wrote, so no change can slip past it, wherever it was made; a picture
+    // is compared by what names its pixels (CISImageEx::StoredIdentity), so
+    // nothing is encoded to tell. A write on its way on a worker is waited
+    // for first.
     bool IsModified() const;
     // Writes the project file (through a temporary file and a rename) and the
     // text order when the project differs from its file; true when the file is
@@ -110,9 +112,11 @@ public:
     bool WriteIfChanged(QString* error);
 
     // --- keeping the file current from a worker ---
-    // As WriteIfChanged, but only the body is built here: the file is written
-    // on a worker while the caller goes on, and `ended` runs there once the
-    // write has ended. What it wrote counts as stored only once FinishWrite
+    // As WriteIfChanged, but only the body is built here, its pictures as
+    // snapshots: they are encoded (those that do not keep the block they
+    // were read from or an earlier write encoded) and the file is written
+    // on a worker while the caller
+    // goes on, and `ended` runs there once the write has ended. What it wrote counts as stored only once FinishWrite
     // has taken it (on this model's thread); until then the model stays
     // modified. One write goes at a time: while one is on its way nothing
     // starts (Busy). Failed, with the reason, when the body cannot be built or
@@ -210,16 +214,23 @@ private:
     // title the document's files hold, once they can be read and hold one.
     void TakeBackWritersTitle(ProjectItem& record);
     bool WriteSafely(tw::ArchiveWriter& ar, QString& error) const;
+    // The body as an identifying writer writes it (tw::ArchiveWriter::
+    // identifying): what tells whether the project changed. "" when it
+    // cannot be built.
+    std::string Identified() const;
     // Writes a built body as the project file (through a temporary file and a
-    // rename), takes it as what the file holds, then writes the text order.
-    // False with the reason when the write failed: the old file stays whole.
-    bool WriteBody(tw::ArchiveWriter& ar, QString& error);
+    // rename), takes identified (the body as Identified gave it) as what the
+    // file holds, then writes the text order. False with the reason when the
+    // write failed: the old file stays whole.
+    bool WriteBody(const tw::ArchiveWriter& ar, std::string identified, QString& error);
     ProjectFolder MakeFolder() const;
-    QString ParseFile(const std::string& bytes);
+    QString ParseFile(std::shared_ptr<const std::string> bytes);
 
     bool m_Damaged = false;
-    // The body the file holds, as this model writes it ("" before any read or write).
+    // What the file holds, as Identified gives it ("" before any read or write).
     std::string m_StoredBody;
+    // The same for the write on its way on a worker.
+    std::string m_writingIdentified;
     // The text order file as this model last wrote it, and where: one that
     // would not change is not written again.
     mutable QString m_WrittenOrderPath;

@@ -27,6 +27,11 @@
 #include "app/ProjectKeeper.h"
 #include "app/SheetsWiring.h"
 #include "app/ShellServices.h"
+#include "imaging/HugePictureFiles.h"
+#include "imaging/ISImageEx.h"
+#include "imaging/ImagingInternal.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
 
@@ -352,4 +357,50 @@ TEST_F(KeeperTest, ClosingRightAfterOpeningAChatWritesTheProjectFirst)
             EXPECT_EQ(OnDisk()->m_LastDocument.fileName, QFileInfo(chat).fileName());
         }
     }
+}
+
+// A project whose tag list holds a picture as another writer stored it:
+// the checks after the user's input and the writes that follow encode no
+// picture on the window thread, and the file keeps the picture's own bytes
+// whatever else of the project changes.
+TEST_F(KeeperTest, AProjectsPictureIsNeitherEncodedOnTheWindowThreadNorStoredAnew)
+{
+    ASSERT_TRUE(frame->CloseProject());
+    // Packed as tightly as deflate goes: the program's encoder writes other bytes.
+    const std::string block = imgtest::BlockArchive(1200, 900, 3, imgtest::PngRowByRow(1200, 900, 3, 9));
+    {
+        ProjectModel made;
+        made.Open(path);
+        CISImageEx tag;
+        ASSERT_EQ(tag.Create(1200, 900, 24), IMG_OK);
+        made.m_UserTags.AddImageItem("Moor", 0xFFFFFF, 0, made.m_UserTags.images.Add(tag));
+        ASSERT_TRUE(made.Save());
+        std::string file = twtest::readFile(path);
+        tw::ArchiveWriter ours;
+        tag.Serialize(ours);
+        const size_t at = file.find(ours.data());
+        ASSERT_NE(at, std::string::npos);
+        file.replace(at, ours.size(), block);
+        ASSERT_TRUE(tw::saveFileAtomic(path, file));
+    }
+    const uint64_t before = tw::imaging::BlockEncodesOnThisThreadForTests();
+    frame->OpenProject(path);
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
+    frame->show();
+    ASSERT_EQ(Model().m_UserTags.images.m_entries.size(), 1u);
+    for (const char* title : {"Storm", "Salt", "Harbour"}) {
+        SCOPED_TRACE(title);
+        Model().m_Items.GetAt(Model().m_Items.GetSize() - 1)->title = QString::fromLatin1(title);
+        UserInput();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto disk = OnDisk();
+            return disk->m_Items.GetSize() > 0 &&
+                   disk->m_Items.GetAt(disk->m_Items.GetSize() - 1)->title == QString::fromLatin1(title);
+        }));
+        EXPECT_NE(twtest::readFile(path).find(block), std::string::npos);
+    }
+    EXPECT_TRUE(frame->Keeper()->WriteNow());
+    EXPECT_FALSE(Model().IsModified());
+    EXPECT_EQ(tw::imaging::BlockEncodesOnThisThreadForTests(), before);
+    EXPECT_NE(twtest::readFile(path).find(block), std::string::npos);
 }

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "HugePictureFiles.h"
 #include "ImagingTestUtil.h"
 #include "imaging/ImageCollection.h"
 #include "imaging/ImagingInternal.h"
@@ -587,4 +589,162 @@ TEST(ImageBlock, DeferredStoreEncodesTheSnapshotAsItWasTaken)
     const uint8_t* own = static_cast<const CISImageEx&>(first).Pixels();
     first.Fill(0x0000FF);
     EXPECT_EQ(static_cast<const CISImageEx&>(first).Pixels(), own);
+}
+
+// A picture read whole from a file whose bytes the reader shares keeps its
+// block: while its pixels stay as they were read, every way of storing it
+// (directly, deferred, through a copy, a snapshot or a picture that took it
+// over, in a collection) writes the block as it came and encodes nothing,
+// and a writer that only identifies it writes the same number for all of
+// them. A change of the pixels (or of the palette of a palette picture)
+// lets go of the block; a reader of bytes it does not share keeps none.
+TEST(ImageBlock, APictureReadWholeIsStoredAsItCameUntilItChanges)
+{
+    // Packed by another writer, as tightly as deflate goes: the program's
+    // own encoder writes other bytes for the same pixels. Large enough for
+    // a deferring writer to leave the bytes where they lie until it finishes.
+    const std::string png = imgtest::PngRowByRow(400, 300, 3, 9, false, PNG_FILTER_SUB, 8192, 24);
+    const std::string block = imgtest::BlockArchive(400, 300, 3, png);
+    ASSERT_GT(png.size(), size_t(100) << 10);
+    const auto file = std::make_shared<const std::string>(block);
+    const auto readShared = [&](CISImageEx& img) {
+        tw::ArchiveReader r(file);
+        img.Serialize(r);
+        ASSERT_FALSE(img.IsPlaceholder());
+        ASSERT_EQ(img.Width(), 400u);
+    };
+    CISImageEx reference;
+    {
+        const std::string copy = block;
+        tw::ArchiveReader r(copy);   // a view: nothing kept
+        reference.Serialize(r);
+        EXPECT_FALSE(reference.KeepsStoredBlock());
+        ASSERT_NE(Store(reference), block);
+    }
+    const auto deferred = [](const CISImageEx& img) {
+        tw::ArchiveWriter w;
+        w.setDeferring(true);
+        img.Serialize(w);
+        w.finishLaterParts();
+        return w.take();
+    };
+    const auto identity = [](const CISImageEx& img) {
+        tw::ArchiveWriter w;
+        w.setIdentifying(true);
+        img.Serialize(w);
+        return w.take();
+    };
+    CISImageEx read;
+    readShared(read);
+    EXPECT_TRUE(read.KeepsStoredBlock());
+    EXPECT_EQ(imgtest::Bytes(read), imgtest::Bytes(reference));
+    const uint64_t encodesBefore = tw::imaging::BlockEncodesOnThisThreadForTests();
+    const std::string named = identity(read);
+    EXPECT_EQ(named.size(), 16u);   // present, the number, the end marker
+    const struct {
+        const char* name;
+        std::function<void(CISImageEx&)> make;
+    } sameCases[] = {
+        {"read", [&](CISImageEx& img) { readShared(img); }},
+        {"copy", [&](CISImageEx& img) { img.Copy(read); }},
+        {"snapshot", [&](CISImageEx& img) { img.ShareFrom(read); }},
+        {"taken over", [&](CISImageEx& img) {
+             CISImageEx other;
+             other.Copy(read);
+             img.TakeOver(other);
+         }},
+        {"palette of a picture of colours", [&](CISImageEx& img) {
+             img.Copy(read);
+             img.Palette()[0].red = 9;
+             img.SetPaletteSize(16);
+         }},
+    };
+    for (const auto& c : sameCases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        c.make(img);
+        EXPECT_TRUE(img.KeepsStoredBlock());
+        EXPECT_EQ(Store(img), block);
+        EXPECT_EQ(deferred(img), block);
+        if (std::string(c.name) != "read")
+            EXPECT_EQ(identity(img), named);
+    }
+    CImageCollection pictures;
+    {
+        const std::string list = Le32(1) + Le32(5) + block + '\0' + '\0';
+        tw::ArchiveReader r(std::make_shared<const std::string>(list));
+        pictures.Serialize(r);
+        tw::ArchiveWriter w;
+        pictures.Serialize(w);
+        EXPECT_EQ(w.data(), list);
+    }
+    EXPECT_EQ(tw::imaging::BlockEncodesOnThisThreadForTests(), encodesBefore);
+
+    const struct {
+        const char* name;
+        std::function<void(CISImageEx&)> change;
+    } changeCases[] = {
+        {"pixels written", [](CISImageEx& img) { img.Pixels()[5] ^= 0xFF; }},
+        {"filled", [](CISImageEx& img) { img.Fill(0x203040); }},
+        {"cut", [](CISImageEx& img) { img.Crop(50, 20); }},
+        {"made 32-bit", [](CISImageEx& img) { img.ConvertTo32Bit(); }},
+        {"sharpened", [](CISImageEx& img) { img.Sharpen(); }},
+        {"another picture", [](CISImageEx& img) { imgtest::MakeNoise(img, 400, 300, 24); }},
+    };
+    for (const auto& c : changeCases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        readShared(img);
+        CISImageEx before;
+        before.ShareFrom(img);   // a snapshot still holds the block
+        c.change(img);
+        EXPECT_FALSE(img.KeepsStoredBlock());
+        EXPECT_NE(identity(img), named);
+        const std::string stored = Store(img);
+        EXPECT_NE(stored, block);
+        CISImageEx back;
+        tw::ArchiveReader r(stored);
+        back.Serialize(r);
+        EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(img));
+        EXPECT_EQ(Store(before), block);
+    }
+
+    // A picture whose deferred store was encoded keeps the block it was
+    // encoded to (so do its copies): stored again, it writes that and
+    // encodes nothing, until its pixels change.
+    {
+        CISImageEx made;
+        imgtest::MakeNoise(made, 64, 48, 24);
+        EXPECT_FALSE(made.KeepsStoredBlock());
+        const std::string first = deferred(made);
+        EXPECT_TRUE(made.KeepsStoredBlock());
+        CISImageEx copy;
+        copy.Copy(made);
+        const uint64_t encodes = tw::imaging::BlockEncodesOnThisThreadForTests();
+        EXPECT_EQ(Store(made), first);
+        EXPECT_EQ(deferred(made), first);
+        EXPECT_EQ(Store(copy), first);
+        EXPECT_EQ(tw::imaging::BlockEncodesOnThisThreadForTests(), encodes);
+        made.Pixels()[0] ^= 0xFF;
+        EXPECT_FALSE(made.KeepsStoredBlock());
+        const std::string changed = Store(made);
+        EXPECT_NE(changed, first);
+        CISImageEx back;
+        tw::ArchiveReader r(changed);
+        back.Serialize(r);
+        EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(made));
+        EXPECT_EQ(Store(copy), first);
+    }
+
+    // A palette picture's palette is what it is stored through.
+    CISImageEx palette, same;
+    imgtest::MakePattern(palette, 6, 4, 8);
+    const std::string paletteNamed = identity(palette);
+    same.Copy(palette);
+    EXPECT_EQ(identity(same), paletteNamed);
+    same.Palette()[0].green ^= 0xFF;   // the colour of the first pixel
+    EXPECT_NE(identity(same), identity(palette));
+    EXPECT_NE(Store(same), Store(palette));
+    CISImageEx empty;
+    EXPECT_EQ(identity(empty), Le32(0) + Le32(-1));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/Archive.h"
 
@@ -216,4 +218,77 @@ TEST(Archive, AFileReadAsItGoesFailsAsACutFileDoes)
     EXPECT_THROW(s.seek(0), ArchiveError);
     EXPECT_THROW(s.seek(w.size() + 1), ArchiveError);
     EXPECT_EQ(s.readU32(), 43u);
+}
+
+// A deferring writer keeps the places of the parts made later and of the
+// large bytes others hold: finished, or handed on piece by piece, it gives
+// what a plain writer writes at once, the held bytes handed on where they
+// lie and each part made only when its turn comes; a write that fails stops
+// it, and a part that cannot be made throws.
+TEST(Archive, ADeferringWriterPutsItsLaterPartsInPlace)
+{
+    const auto held = std::make_shared<const std::string>(std::string(200000, 'k') + "end");
+    const std::string_view small("tiny");
+    int made = 0;
+    // As a format writes a costly part: later when the writer defers.
+    const auto part = [](ArchiveWriter& w, ArchiveWriter::Producer producer) {
+        if (w.deferring())
+            w.writeLater(std::move(producer));
+        else
+            producer(w);
+    };
+    const auto fill = [&](ArchiveWriter& w) {
+        w.writeStringA("head");
+        part(w, [&made](ArchiveWriter& out) {
+            ++made;
+            out.writeI32(7);
+            out.writeStringA("made later");
+        });
+        w.writeU8(1);
+        w.writeShared(held, *held);
+        w.writeShared(held, small);
+        part(w, [](ArchiveWriter&) {});   // a part of no bytes
+        w.writeStringA("tail");
+    };
+    ArchiveWriter plain;
+    fill(plain);
+    EXPECT_FALSE(plain.hasLaterParts());
+    EXPECT_EQ(made, 1);
+
+    ArchiveWriter finished;
+    finished.setDeferring(true);
+    fill(finished);
+    EXPECT_TRUE(finished.hasLaterParts());
+    EXPECT_LT(finished.size(), 1000u);   // the held bytes are not copied yet
+    EXPECT_EQ(made, 1);
+    finished.finishLaterParts();
+    EXPECT_EQ(made, 2);
+    EXPECT_FALSE(finished.hasLaterParts());
+    EXPECT_TRUE(finished.data() == plain.data());
+
+    ArchiveWriter pieces;
+    pieces.setDeferring(true);
+    fill(pieces);
+    std::string joined;
+    bool heldWhereItLies = false;
+    EXPECT_TRUE(pieces.writeInPieces([&](std::string_view piece) {
+        heldWhereItLies |= piece.data() == held->data() && piece.size() == held->size();
+        joined.append(piece);
+        return true;
+    }));
+    EXPECT_TRUE(joined == plain.data());
+    EXPECT_TRUE(heldWhereItLies);
+
+    ArchiveWriter stopped;
+    stopped.setDeferring(true);
+    fill(stopped);
+    int pieceCount = 0;
+    EXPECT_FALSE(stopped.writeInPieces([&](std::string_view) { return ++pieceCount < 2; }));
+    EXPECT_EQ(pieceCount, 2);
+
+    ArchiveWriter failing;
+    failing.setDeferring(true);
+    failing.writeU8(1);
+    failing.writeLater([](ArchiveWriter&) { throw ArchiveError("The picture could not be encoded."); });
+    EXPECT_THROW(failing.writeInPieces([](std::string_view) { return true; }), ArchiveError);
 }

@@ -24,7 +24,10 @@
 #include "language/Dictionary.h"
 #include "language/WordList.h"
 #include "items/TraitsItemList.h"
+#include "imaging/HugePictureFiles.h"
 #include "imaging/ISImageEx.h"
+#include "imaging/ImagingInternal.h"
+#include "imaging/ImagingTestUtil.h"
 #include "platform/UnreadFiles.h"
 #include "support/FailingReads.h"
 #include "support/KillPoints.h"
@@ -1505,4 +1508,104 @@ TEST_F(ProjectModelTest, AWriteOnAWorkerThatFailsKeepsTheOldFileAndTheProjectUns
         EXPECT_EQ(onDisk.m_WordBoard.GetSize(), 1);
     }
     EXPECT_TRUE(boxes.requests().empty());   // the caller tells the user
+}
+
+// The pictures of the project's tag lists, as another writer packed them:
+// telling whether the project changed encodes none of them, every way of
+// writing the project stores them with their own bytes (a title changed, a
+// project opened and left alone is not written at all), and a picture added
+// afterwards is encoded on the worker that writes the file.
+TEST_F(ProjectModelTest, APicturesOwnBytesAreStoredAgainAndNothingIsEncodedToTellAChange)
+{
+    // Packed as tightly as deflate goes: the program's encoder writes other bytes.
+    const std::string tagPng = imgtest::PngRowByRow(400, 300, 3, 9), boardPng = imgtest::PngRowByRow(120, 80, 4, 9);
+    const std::string tagBlock = imgtest::BlockArchive(400, 300, 3, tagPng);
+    const std::string boardBlock = imgtest::BlockArchive(120, 80, 4, boardPng);
+    const auto encodes = [] { return tw::imaging::BlockEncodesOnThisThreadForTests(); };
+    const auto holdsBoth = [&](const std::string& file) {
+        return file.find(tagBlock) != std::string::npos && file.find(boardBlock) != std::string::npos;
+    };
+    const struct {
+        const char* name;
+        std::function<void(ProjectModel&)> write;
+    } writes[] = {
+        {"write on a worker",
+         [](ProjectModel& p) {
+             ASSERT_EQ(p.StartWriteIfChanged({}, nullptr), ProjectModel::WriteStart::Started);
+             ASSERT_EQ(p.FinishWrite(), ProjectModel::WriteEnd::Written);
+         }},
+        {"write if changed", [](ProjectModel& p) { ASSERT_TRUE(p.WriteIfChanged(nullptr)); }},
+        {"save", [](ProjectModel& p) { ASSERT_TRUE(p.Save()); }},
+        {"save to its own path", [](ProjectModel& p) { ASSERT_TRUE(p.SaveTo(p.m_FilePath)); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        QString path;
+        {
+            ProjectModel made;
+            path = create(made, QStringLiteral("%1.korrin").arg(QString::fromLatin1(w.name).remove(u' ')));
+            CISImageEx tag, board;
+            ASSERT_EQ(tag.Create(400, 300, 24), IMG_OK);
+            ASSERT_EQ(board.Create(120, 80, 32), IMG_OK);
+            made.m_UserTags.AddImageItem("Moor", 0xFFFFFF, 0, made.m_UserTags.images.Add(tag));
+            made.m_WordBoard.AddImageItem("lantern", 0xFFFFFF, 0, made.m_WordBoard.images.Add(board));
+            ASSERT_TRUE(made.Save());
+            // The same pictures as another writer stored them.
+            std::string file = twtest::readFile(path);
+            for (const auto& [picture, block] : {std::pair{&tag, tagBlock}, std::pair{&board, boardBlock}}) {
+                tw::ArchiveWriter ours;
+                picture->Serialize(ours);
+                const size_t at = file.find(ours.data());
+                ASSERT_NE(at, std::string::npos);
+                file.replace(at, ours.size(), block);
+            }
+            ASSERT_TRUE(tw::saveFileAtomic(path, file));
+        }
+        const std::string original = twtest::readFile(path);
+        ProjectModel m;
+        m.Open(path);
+        ASSERT_EQ(m.m_UserTags.images.m_entries.size(), 1u);
+        ASSERT_EQ(m.m_UserTags.images.m_entries[0]->m_image.Width(), 400u);
+        const uint64_t before = encodes();
+        EXPECT_FALSE(m.IsModified());
+        EXPECT_EQ(m.StartWriteIfChanged({}, nullptr), ProjectModel::WriteStart::Current);
+        EXPECT_TRUE(m.WriteIfChanged(nullptr));
+        EXPECT_EQ(twtest::readFile(path), original);   // opened and left alone: not written
+
+        m.m_BookTitle = "The Harbour";
+        EXPECT_TRUE(m.IsModified());
+        w.write(m);
+        EXPECT_FALSE(m.IsModified());
+        EXPECT_EQ(encodes(), before);
+        const std::string written = twtest::readFile(path);
+        EXPECT_TRUE(holdsBoth(written));
+        EXPECT_LT(written.size(), original.size() + 64);
+
+        // A picture added later is encoded by whoever writes: on a worker
+        // for the write that goes there.
+        CISImageEx added;
+        imgtest::MakeNoise(added, 30, 20, 24);
+        m.m_UserTags.AddImageItem("Fen", 0xFFFFFF, 0, m.m_UserTags.images.Add(added));
+        EXPECT_TRUE(m.IsModified());
+        EXPECT_EQ(encodes(), before);
+        w.write(m);
+        EXPECT_FALSE(m.IsModified());
+        if (std::string(w.name) == "write on a worker") {
+            EXPECT_EQ(encodes(), before);
+            // What the worker encoded stays with the picture: a write here
+            // that follows encodes nothing again.
+            const size_t size = twtest::readFile(path).size();
+            m.m_BookTitle = "The Mooring";   // as long as "The Harbour"
+            ASSERT_TRUE(m.Save());
+            EXPECT_EQ(encodes(), before);
+            EXPECT_EQ(twtest::readFile(path).size(), size);
+        }
+        EXPECT_TRUE(holdsBoth(twtest::readFile(path)));
+        ProjectModel disk;
+        disk.Open(path);
+        ASSERT_EQ(disk.m_UserTags.images.m_entries.size(), 2u);
+        EXPECT_EQ(imgtest::Bytes(disk.m_UserTags.images.m_entries[1]->m_image), imgtest::Bytes(added));
+        EXPECT_EQ(imgtest::Bytes(disk.m_UserTags.images.m_entries[0]->m_image),
+                  imgtest::Bytes(m.m_UserTags.images.m_entries[0]->m_image));
+    }
 }
