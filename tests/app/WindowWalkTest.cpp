@@ -1464,8 +1464,15 @@ TEST_F(WindowWalkTest, EveryWindowGivesWayAsksBeforeTypedTextGoesAndUndoesInOneS
             picking = true;
             if (!Restore(k.kind))
                 continue;
+            // The menus as they are now: a command enabled only on what is picked.
             std::set<const QAction*> none;
             QList<Step> offered = commands;
+            frame->UpdateCommandUI();
+            std::swap(offered, commands);
+            for (QAction* top : frame->menuBar()->actions())
+                if (top->menu())
+                    readBar(top->menu(), {menuText(top)});
+            std::swap(offered, commands);
             offered << StepsIn(Child(), "document", none);
             picking = false;
             bool found = false;
@@ -1478,7 +1485,11 @@ TEST_F(WindowWalkTest, EveryWindowGivesWayAsksBeforeTypedTextGoesAndUndoesInOneS
                     Walk(k.kind, {s}, 0);
                     picking = false;
                 }
-            EXPECT_TRUE(found) << k.name << ": no command ends with " << n.command;
+            QStringList labels;
+            for (const Step& s : offered)
+                labels << pathLabel({s});
+            EXPECT_TRUE(found) << k.name << ": no command ends with " << n.command << "; offered:\n"
+                               << labels.join('\n').toStdString();
         }
     }
 
