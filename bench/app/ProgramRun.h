@@ -123,6 +123,69 @@ inline void fakeInput(xcb_connection_t* c, uint8_t type, uint8_t detail, xcb_win
     xcb_send_request(c, 0, parts + 2, &request);
 }
 
+// Keys and clicks through the server's input test extension (XTEST), on an X
+// connection of its own, as a writer's keyboard and mouse give them.
+class XInput {
+public:
+    XInput()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_c))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        m_ok = hasXtest(m_c);
+    }
+    ~XInput() { xcb_disconnect(m_c); }
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+    bool ok() const { return m_ok; }
+
+    // Presses the keys in order, then lets them go in the opposite order,
+    // and waits until the server has taken them.
+    bool chord(const std::vector<uint32_t>& keysyms)
+    {
+        std::vector<xcb_keycode_t> codes;
+        for (uint32_t k : keysyms) {
+            codes.push_back(keycodeOf(m_c, k));
+            if (!codes.back())
+                return false;
+        }
+        for (xcb_keycode_t code : codes)
+            fakeInput(m_c, XCB_KEY_PRESS, code, m_root);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            fakeInput(m_c, XCB_KEY_RELEASE, *it, m_root);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        return true;
+    }
+    bool type(uint32_t keysym) { return chord({keysym}); }
+
+    // A click in the middle of the window.
+    bool clickMiddle(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
+        xcb_translate_coordinates_reply_t* at = nullptr;
+        if (g)
+            at = xcb_translate_coordinates_reply(
+                m_c, xcb_translate_coordinates(m_c, window, m_root, int16_t(g->width / 2), int16_t(g->height / 2)),
+                nullptr);
+        const bool clicked = at != nullptr;
+        if (at) {
+            fakeInput(m_c, XCB_MOTION_NOTIFY, 0, m_root, at->dst_x, at->dst_y);
+            fakeInput(m_c, XCB_BUTTON_PRESS, 1, m_root);
+            fakeInput(m_c, XCB_BUTTON_RELEASE, 1, m_root);
+            free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        }
+        free(at);
+        free(g);
+        return clicked;
+    }
+
+private:
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+    bool m_ok = false;
+};
+
 // One connection of our own to the X server: the map and unmap events of
 // top-level windows, pings, and keys sent to a window.
 class XWatch {

@@ -185,61 +185,6 @@ double threadCpuMs(pid_t pid, pid_t tid)
     return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-// Keys and a click through the server's input test extension, on an X
-// connection of its own.
-class Input {
-public:
-    Input()
-    {
-        m_c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_c))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        m_ok = hasXtest(m_c);
-    }
-    ~Input() { xcb_disconnect(m_c); }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-    bool ok() const { return m_ok; }
-
-    // A click in the middle of the window (its text, in both programs).
-    bool clickMiddle(xcb_window_t window)
-    {
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
-        xcb_translate_coordinates_reply_t* at = nullptr;
-        if (g)
-            at = xcb_translate_coordinates_reply(
-                m_c, xcb_translate_coordinates(m_c, window, m_root, int16_t(g->width / 2), int16_t(g->height / 2)),
-                nullptr);
-        const bool clicked = at != nullptr;
-        if (at) {
-            fakeInput(m_c, XCB_MOTION_NOTIFY, 0, m_root, at->dst_x, at->dst_y);
-            fakeInput(m_c, XCB_BUTTON_PRESS, 1, m_root);
-            fakeInput(m_c, XCB_BUTTON_RELEASE, 1, m_root);
-            free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        }
-        free(at);
-        free(g);
-        return clicked;
-    }
-
-    bool type(uint32_t keysym)
-    {
-        const xcb_keycode_t code = keycodeOf(m_c, keysym);
-        if (!code)
-            return false;
-        fakeInput(m_c, XCB_KEY_PRESS, code, m_root);
-        fakeInput(m_c, XCB_KEY_RELEASE, code, m_root);
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        return true;
-    }
-
-private:
-    xcb_connection_t* m_c = nullptr;
-    xcb_window_t m_root = 0;
-    bool m_ok = false;
-};
-
 // The window's pixels on the screen, as the X server holds them (the part of
 // it the screen shows: a window manager's frame may put some past its edge).
 std::string windowStrip(xcb_window_t window)
@@ -358,7 +303,7 @@ Part partOf(const PartWaits& w, long long from, double cpuMs, const char* what)
 }
 
 // Watches the window until `until`, typing a key every 125 ms when typing.
-PartWaits watchPart(XWatch& watch, Program& p, xcb_window_t window, long long until, Input* typing)
+PartWaits watchPart(XWatch& watch, Program& p, xcb_window_t window, long long until, XInput* typing)
 {
     static const uint32_t kKeys[] = {'t', 'h', 'e', ' ', 's', 'a', 'l', 't', ' ', 'm', 'o', 'o', 'r', ' '};
     size_t next = 0;
@@ -386,7 +331,7 @@ PartWaits watchPart(XWatch& watch, Program& p, xcb_window_t window, long long un
 
 // One start of a program (or of the floor) in the home: settled, ten
 // seconds alone, ten seconds of typing.
-bool watchRun(const std::string& file, bool floor, XWatch& watch, Input& input, PictureHome& home, Part& idle,
+bool watchRun(const std::string& file, bool floor, XWatch& watch, XInput& input, PictureHome& home, Part& idle,
               Part& typing, bool& shown, std::string& why)
 {
     removeRecoverySessions(home.path);
@@ -461,7 +406,7 @@ void BM_LargeTagPictureIdleAndTyping(benchmark::State& state)
     // Smooth light without grain, packed as tightly as deflate goes.
     const std::string png = imgtest::PngRowByRow(4000, 3000, 3, 9, false, PNG_FILTER_SUB, 8192, 0);
     XWatch watch;
-    Input input;
+    XInput input;
     PictureHome home({imgtest::BlockArchive(4000, 3000, 3, png)});
     if (!watch.ok() || !input.ok() || !home.fault.empty()) {
         state.SkipWithError(!home.fault.empty() ? home.fault.c_str() : "no X connection with pings and XTEST");

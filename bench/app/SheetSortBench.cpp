@@ -142,47 +142,6 @@ struct SheetHome {
     }
 };
 
-// Keys pressed through the server's input test extension (XTEST), on an X
-// connection of its own.
-class Keyboard {
-public:
-    Keyboard()
-    {
-        m_c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_c))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        m_ok = hasXtest(m_c);
-    }
-    ~Keyboard() { xcb_disconnect(m_c); }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-    bool ok() const { return m_ok; }
-
-    // Presses the keys in order, then lets them go in the opposite order,
-    // and waits until the server has taken them.
-    bool chord(const std::vector<uint32_t>& keysyms)
-    {
-        std::vector<xcb_keycode_t> codes;
-        for (uint32_t k : keysyms) {
-            codes.push_back(keycodeOf(m_c, k));
-            if (!codes.back())
-                return false;
-        }
-        for (xcb_keycode_t code : codes)
-            fakeInput(m_c, XCB_KEY_PRESS, code, m_root);
-        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
-            fakeInput(m_c, XCB_KEY_RELEASE, *it, m_root);
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        return true;
-    }
-
-private:
-    xcb_connection_t* m_c = nullptr;
-    xcb_window_t m_root = 0;
-    bool m_ok = false;
-};
-
 // A strip of the window's middle as the X server holds it: rows of the
 // sheet, wherever its panes put it.
 std::string windowStrip(xcb_window_t window)
@@ -262,7 +221,7 @@ void trace(const Waits& w, long long from, const char* what)
 
 // One start of a program on the sheet: the sort through the menu, Ctrl+Z,
 // Ctrl+Y, each watched until its work shows and the window has settled.
-bool watchSortRun(const std::string& file, XWatch& watch, Keyboard& keys, const SheetHome& home, Figures& f,
+bool watchSortRun(const std::string& file, XWatch& watch, XInput& keys, const SheetHome& home, Figures& f,
                   std::string& why)
 {
     removeRecoverySessions(home.path);
@@ -375,7 +334,7 @@ void BM_SortUndoRedoWaitsFromOutside(benchmark::State& state)
         return;
     }
     XWatch watch;
-    Keyboard keys;
+    XInput keys;
     SheetHome home;
     if (!watch.ok() || !keys.ok() || !home.fault.empty()) {
         state.SkipWithError(!home.fault.empty() ? home.fault.c_str() : "no X connection with pings and XTEST");
