@@ -20,22 +20,6 @@ namespace {
 const QString kCity = QString::fromUtf8("Gda\xC5\x84sk");       // "Gdańsk": ń is not in the code page
 const QString kBay = QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA Bay");   // "Łódź Bay"
 
-// Answers the file dialogs with one path.
-class FileAnswer {
-public:
-    explicit FileAnswer(const QString& path)
-    {
-        tw::ui::Hooks h = tw::ui::hooks();
-        m_old = h;
-        h.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
-        tw::ui::setHooks(h);
-    }
-    ~FileAnswer() { tw::ui::setHooks(m_old); }
-
-private:
-    tw::ui::Hooks m_old;
-};
-
 } // namespace
 
 TEST(CodePageWords, AWordTheCodePageCannotHoldIsRefusedByNameAndNeverNarrowed)
@@ -55,7 +39,7 @@ TEST(CodePageWords, AWordTheCodePageCannotHoldIsRefusedByNameAndNeverNarrowed)
                                    .toUtf8()
                                    .toStdString());
              CSynthThesaurusDlg dlg;
-             FileAnswer file(csv);
+             twtest::FileDialogAnswer file(csv);
              dlg.OnImportCsv();
              QString stored;
              for (const char* head : {"port", "city", "gda?sk"})

@@ -30,22 +30,6 @@
 
 namespace {
 
-// Answers every file dialog with one path.
-class FileAnswer {
-public:
-    explicit FileAnswer(const QString& path)
-    {
-        tw::ui::Hooks h = tw::ui::hooks();
-        m_old = h;
-        h.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
-        tw::ui::setHooks(h);
-    }
-    ~FileAnswer() { tw::ui::setHooks(m_old); }
-
-private:
-    tw::ui::Hooks m_old;
-};
-
 QString csvOf(const twtest::TempDir& dir, int rows)
 {
     std::string body;
@@ -95,7 +79,7 @@ TEST(JobInput, EveryJobUnderAProgressWindowHandsOnWhatWasTypedAfterIt)
     } commands[] = {
         {"a wordsheet's Import CSV",
          [&] {
-             FileAnswer file(csv);
+             twtest::FileDialogAnswer file(csv);
              twtest::MessageBoxRecorder yes({tw::ui::IDYES});
              grid->ImportCsv();
          }},
@@ -109,7 +93,7 @@ TEST(JobInput, EveryJobUnderAProgressWindowHandsOnWhatWasTypedAfterIt)
         {"an image board's Add Image", [&] { board->AddImageFilesAtCentre({png}); }},
         {"Export as Image",
          [&] {
-             FileAnswer file(dir.file(QStringLiteral("board.png")));
+             twtest::FileDialogAnswer file(dir.file(QStringLiteral("board.png")));
              ExportPictureAs(&window, QStringLiteral("board"), [&picture] { return picture; });
          }},
         {"the wait before the dictionary editor opens",

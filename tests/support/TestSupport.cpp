@@ -315,6 +315,15 @@ MessageBoxRecorder::MessageBoxRecorder(std::vector<int> answers) : m_answers(std
 
 MessageBoxRecorder::~MessageBoxRecorder() { tw::ui::setHooks(m_old); }
 
+FileDialogAnswer::FileDialogAnswer(const QString& path)
+{
+    tw::ui::Hooks h = tw::ui::hooks();
+    h.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+    m_old = tw::ui::setHooks(h);
+}
+
+FileDialogAnswer::~FileDialogAnswer() { tw::ui::setHooks(m_old); }
+
 QString sourceDir()
 {
     QString s = qEnvironmentVariable("TW_SOURCE_DIR");

@@ -71,6 +71,18 @@ private:
     std::vector<tw::ui::MessageBoxRequest> m_requests;
 };
 
+// Answers every file dialog with one path; restores the previous hooks on destruction.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(const QString& path);
+    ~FileDialogAnswer();
+    FileDialogAnswer(const FileDialogAnswer&) = delete;
+    FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
+
+private:
+    tw::ui::Hooks m_old;
+};
+
 // Limits of a child process started by inChild (0: not limited).
 struct ChildLimits {
     int64_t fileSizeBytes = 0;      // no file may grow past it (a full disk, without root)
