@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Writer"));
     tw::ui::installWidgetDefaults();
     tw::ui::keepDialogsOnScreen();
+    tw::ui::giveTheKeyboardBackAsDialogsClose();
     InstallThreadSafeMessageBoxes();
 
     CQuorvelWriterApp writer;

@@ -9,9 +9,11 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include "platform/UiHooks.h"
@@ -181,6 +183,41 @@ private:
     }
 };
 } // namespace
+
+namespace {
+class KeyboardBack : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Hide)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || !dialog->parentWidget())
+            return false;
+        QPointer<QWidget> below = dialog->parentWidget()->window();
+        // At the loop's next turn, once whatever closes with it has closed.
+        QTimer::singleShot(0, this, [below] {
+            if (!below || !below->isVisible() || QApplication::activeWindow() ||
+                QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                return;
+            below->activateWindow();
+        });
+        return false;
+    }
+};
+} // namespace
+
+void giveTheKeyboardBackAsDialogsClose()
+{
+    static KeyboardBack* filter = nullptr;
+    if (!filter) {
+        filter = new KeyboardBack(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 void keepDialogsOnScreen()
 {

@@ -11,4 +11,11 @@ void installWidgetDefaults();
 // shown, so that its buttons can be reached. The program installs it once.
 void keepDialogsOnScreen();
 
+// From now on, when a dialog or message box closes and leaves no window of the
+// program active (a question closed and its dialog closed right after it, before
+// the window manager gave the dialog the keyboard back), the window it was
+// opened over takes the keyboard, so that the writer's next keys go somewhere.
+// The program installs it once.
+void giveTheKeyboardBackAsDialogsClose();
+
 } // namespace tw::ui

@@ -308,6 +308,32 @@ TEST(DialogsOnScreen, ADialogLargerThanItsScreenIsMadeToFit)
     }
 }
 
+// A question closed, and its dialog right after it, before the window manager
+// gave the dialog the keyboard back: no window is active. The window the
+// dialog was opened over takes the keyboard, so that the next keys go there.
+TEST(DialogsOnScreen, TheWindowBelowTakesTheKeyboardWhenAClosingDialogLeavesNoneActive)
+{
+    twtest::ensureApp();
+    tw::ui::giveTheKeyboardBackAsDialogsClose();
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    twtest::waitFor([&] { return QApplication::activeWindow() == &window; });
+    for (const bool noneActive : {false, true}) {
+        SCOPED_TRACE(noneActive ? "none active as it closes" : "the dialog active as it closes");
+        QDialog dialog(&window);
+        dialog.show();
+        dialog.activateWindow();
+        twtest::waitFor([&] { return QApplication::activeWindow() == &dialog; });
+        ASSERT_EQ(QApplication::activeWindow(), &dialog);
+        if (noneActive)
+            QApplication::setActiveWindow(nullptr);
+        dialog.hide();
+        twtest::waitFor([&] { return QApplication::activeWindow() == &window; });
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+    }
+}
+
 // A report of something that failed in the background (a write after a key)
 // is shown beside the work: no modal loop, and the keys typed meanwhile still
 // reach the box the writer types in, not the report's button.
