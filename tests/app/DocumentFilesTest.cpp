@@ -30,6 +30,7 @@
 #include "project/ProjectModel.h"
 #include "project/RecoveryStore.h"
 #include "sheets/SheetKindView.h"
+#include "OpenProjectFixture.h"
 #include "ShellTestEnv.h"
 #include "support/QtPrinters.h"
 
@@ -67,38 +68,8 @@ std::map<QString, std::string> bytesOf(const QStringList& paths)
     return bytes;
 }
 
-class DocumentFilesTest : public ::testing::Test {
+class DocumentFilesTest : public OpenProjectTest {
 protected:
-    void SetUp() override
-    {
-        gate = std::make_shared<FakeLexicon::Shared>();
-        shell::setLexiconFactory([g = gate] { return std::make_unique<FakeLexicon>(g); });
-        saved = shell::services();
-        savedPanels = shell::panelFactories();
-        shell::installAiWiring();
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->OnCreate());
-        InstallEditorWiring(frame.get());
-        InstallSheetsWiring(frame.get());
-        InstallDocumentsWiring(frame.get());
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
-        {
-            ProjectModel made;
-            ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
-            project = made.m_FilePath;
-        }
-        frame->OpenProject(project);
-        ASSERT_EQ(frame->m_Project.filePath, project);
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
-    }
-    void TearDown() override
-    {
-        gate->Open();
-        frame.reset();
-        shell::services() = saved;
-        shell::panelFactories() = savedPanels;
-    }
-    ProjectModel& Model() { return frame->Model(); }
 
     DocumentView* Open(const QString& path)
     {
@@ -204,12 +175,6 @@ protected:
         return kind;
     }
 
-    ShellTestEnv env;
-    std::shared_ptr<FakeLexicon::Shared> gate;
-    shell::Services saved;
-    shell::PanelFactories savedPanels;
-    std::unique_ptr<CMainFrame> frame;
-    QString project;
 };
 
 } // namespace

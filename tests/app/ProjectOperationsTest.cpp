@@ -44,6 +44,7 @@
 #include "platform/UnreadFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
+#include "OpenProjectFixture.h"
 #include "ShellTestEnv.h"
 #include "support/FailingReads.h"
 #include "support/QtPrinters.h"
@@ -72,39 +73,8 @@ QString storedTitle(const QString& document)
     }
 }
 
-class OpsTest : public ::testing::Test {
+class OpsTest : public OpenProjectTest {
 protected:
-    void SetUp() override
-    {
-        gate = std::make_shared<FakeLexicon::Shared>();
-        shell::setLexiconFactory([g = gate] { return std::make_unique<FakeLexicon>(g); });
-        saved = shell::services();
-        savedPanels = shell::panelFactories();
-        shell::installAiWiring();
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->OnCreate());
-        // Every kind opens in its own view.
-        InstallEditorWiring(frame.get());
-        InstallSheetsWiring(frame.get());
-        InstallDocumentsWiring(frame.get());
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
-        {
-            ProjectModel made;
-            ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
-            path = made.m_FilePath;
-        }
-        frame->OpenProject(path);
-        ASSERT_EQ(frame->m_Project.filePath, path);
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
-    }
-    void TearDown() override
-    {
-        gate->Open();
-        frame.reset();
-        shell::services() = saved;
-        shell::panelFactories() = savedPanels;
-    }
-    ProjectModel& Model() { return frame->Model(); }
     int NewItem(int kind)
     {
         const QString p = Model().CreateNewItem(Model().GetTypeFolderId(kind));
@@ -136,12 +106,6 @@ protected:
     }
     QString LastDocument() { return Model().m_LastDocument.fileName; }
 
-    ShellTestEnv env;
-    std::shared_ptr<FakeLexicon::Shared> gate;
-    shell::Services saved;
-    shell::PanelFactories savedPanels;
-    std::unique_ptr<CMainFrame> frame;
-    QString path;
 };
 
 } // namespace
