@@ -123,6 +123,20 @@ inline void fakeInput(xcb_connection_t* c, uint8_t type, uint8_t detail, xcb_win
     xcb_send_request(c, 0, parts + 2, &request);
 }
 
+// The load, then every counter on the error output as well (a failed
+// benchmark shows no counters); a run that failed (failed not empty) ends the
+// benchmark with its reason. False when it failed.
+inline bool reportFigures(benchmark::State& state, const std::string& failed = {})
+{
+    reportLoad(state);
+    for (const auto& [name, counter] : state.counters)
+        std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
+    if (failed.empty())
+        return true;
+    state.SkipWithError(failed.c_str());
+    return false;
+}
+
 // Keys and clicks through the server's input test extension (XTEST), on an X
 // connection of its own, as a writer's keyboard and mouse give them.
 class XInput {

@@ -451,14 +451,8 @@ void BM_LargeTagPictureIdleAndTyping(benchmark::State& state)
         }
     }
     state.counters["file_KB"] = fileKB;
-    reportLoad(state);
-    // A failed benchmark shows no counters: the figures go to the error output as well.
-    for (const auto& [name, counter] : state.counters)
-        std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
-    if (!failed.empty()) {
-        state.SkipWithError(failed.c_str());
+    if (!reportFigures(state, failed))
         return;
-    }
     const Figures& p = figures["program"];
     const Figures& floor = figures["floor"];
     if (!benchsupport::requireWork(state, double(p.typed), "runs whose typing showed") ||

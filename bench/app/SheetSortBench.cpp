@@ -375,14 +375,8 @@ void BM_SortUndoRedoWaitsFromOutside(benchmark::State& state)
         state.counters[name + "_runs_over_goal"] = f.overGoal;
         state.counters[name + "_sorted_undone_redone"] = f.sorted * 100 + f.undone * 10 + f.redone;
     }
-    reportLoad(state);
-    // A failed benchmark shows no counters: the figures go to the error output as well.
-    for (const auto& [name, counter] : state.counters)
-        std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
-    if (!failed.empty()) {
-        state.SkipWithError(failed.c_str());
+    if (!reportFigures(state, failed))
         return;
-    }
     const Figures& p = figures["program"];
     if (benchsupport::requireWork(state, double(p.sorted * p.undone * p.redone),
                                   "sorts, undos and redos seen on the screen")

@@ -370,10 +370,7 @@ void BM_KeysThroughAStart(benchmark::State& state)
     for (const auto& [name, f] : figures)
         report(state, name.c_str(), f);
     state.counters["window_manager"] = framed ? 1 : 0;
-    reportLoad(state);
-    // A failed benchmark shows no counters: the figures go to the error output as well.
-    for (const auto& [name, counter] : state.counters)
-        std::fprintf(stderr, "%s %.1f\n", name.c_str(), double(counter));
+    reportFigures(state);
     if (benchsupport::requireWork(state, double(figures["program"].longest.size()), "the program's starts watched")
         && median(figures["program"].longest) > 50)
         state.SkipWithError("a key during the start waited past 50 ms");
